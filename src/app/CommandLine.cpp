@@ -1,0 +1,91 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/storage/DataFolder.h"
+
+namespace sky {
+
+namespace {
+
+template <class T> T number(const std::string& option, const std::string& text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(option + ": '" + text + "' is not a number");
+    return value;
+}
+
+double seconds(const std::string& option, const std::string& text) {
+    // from_chars for double is in our library, but keep the check on what it accepts explicit.
+    double v = number<double>(option, text);
+    if (!std::isfinite(v) || v < 0) throw UsageError(option + ": '" + text + "' is not a number of seconds");
+    return v;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: skypop [--data-dir DIR] [--config FILE] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
+           "       skypop --headless [--fps N] (--seconds S | --frames N) [--script FILE] [--log FILE]\n"
+           "              [--dump-state FILE] [...the options above]\n";
+}
+
+Options parseCommandLine(const std::vector<std::string>& args) {
+    Options o;
+    o.dataDir = DataFolder::defaultRoot();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(a + ": needs a value");
+            return args[++i];
+        };
+        if (a == "--data-dir") o.dataDir = value();
+        else if (a == "--config") {
+            o.configFile = value();
+            if (!std::filesystem::is_regular_file(*o.configFile))
+                throw UsageError("--config: " + o.configFile->string() + ": no such file");
+        } else if (a == "--scene") o.scene = value();
+        else if (a == "--seed") {
+            o.seed = number<uint64_t>(a, value());
+            o.seedGiven = true;
+        } else if (a == "--size") {
+            const std::string& v = value();
+            size_t x = v.find('x');
+            if (x == std::string::npos) throw UsageError("--size: '" + v + "' is not WIDTHxHEIGHT");
+            o.width = number<int>(a, v.substr(0, x));
+            o.height = number<int>(a, v.substr(x + 1));
+            if (o.width < 16 || o.height < 16 || o.width > 16384 || o.height > 16384)
+                throw UsageError("--size: " + v + " is out of range");
+        } else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--stats") o.stats = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--fps") {
+            o.fps = number<int>(a, value());
+            if (o.fps < 1 || o.fps > 1000) throw UsageError("--fps: must be between 1 and 1000");
+        } else if (a == "--seconds") o.seconds = seconds(a, value());
+        else if (a == "--frames") {
+            o.frames = number<long>(a, value());
+            if (*o.frames < 0) throw UsageError("--frames: must not be negative");
+        } else if (a == "--script") {
+            o.script = value();
+            if (!std::filesystem::is_regular_file(*o.script))
+                throw UsageError("--script: " + o.script->string() + ": no such file");
+        } else if (a == "--log") o.logFile = value();
+        else if (a == "--dump-state") o.dumpState = value();
+        else if (a == "--help" || a == "-h") throw UsageError(usageText());
+        else throw UsageError("unknown option '" + a + "'");
+    }
+    if (o.headless) {
+        if (o.seconds && o.frames) throw UsageError("--headless: give --seconds or --frames, not both");
+        if (!o.seconds && !o.frames) throw UsageError("--headless: needs --seconds S or --frames N");
+    } else {
+        for (auto [given, name] : {std::pair{bool(o.seconds), "--seconds"}, {bool(o.frames), "--frames"},
+                                   {bool(o.script), "--script"}, {bool(o.dumpState), "--dump-state"}})
+            if (given) throw UsageError(std::string(name) + ": only with --headless");
+    }
+    return o;
+}
+
+}  // namespace sky

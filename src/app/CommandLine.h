@@ -1,0 +1,39 @@
+#pragma once
+// The command line of the program, parsed and checked before anything touches the data folder.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+// Bad input: ends the program with exit status 2 and this message, naming the place.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::filesystem::path dataDir;
+    std::optional<std::filesystem::path> configFile;
+    std::string scene = "Main";
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    int width = 540, height = 960;
+    bool fullscreen = false;
+    bool stats = false;
+
+    bool headless = false;
+    int fps = 60;
+    std::optional<double> seconds;
+    std::optional<long> frames;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> logFile;
+    std::optional<std::filesystem::path> dumpState;
+};
+
+Options parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace sky

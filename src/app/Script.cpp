@@ -1,0 +1,90 @@
+#include "app/Script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "app/CommandLine.h"
+
+namespace sky {
+
+namespace {
+
+bool toNumber(const std::string& s, double& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName) {
+    std::vector<ScriptCommand> out;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string t; words >> t;) w.push_back(t);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            throw UsageError(fileName + ":" + std::to_string(lineNo) + ": " + why);
+        };
+        ScriptCommand c;
+        c.line = lineNo;
+        if (!toNumber(w[0], c.seconds) || c.seconds < 0) fail("'" + w[0] + "' is not a time in seconds");
+        if (w.size() < 2) fail("a command is missing after the time");
+        const std::string& cmd = w[1];
+        auto args = [&](size_t n) {
+            if (w.size() != n + 2) fail("'" + cmd + "' takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+        };
+        auto point = [&] {
+            args(2);
+            double x, y;
+            if (!toNumber(w[2], x) || !toNumber(w[3], y)) fail("'" + cmd + "' needs two numbers");
+            c.x = float(x);
+            c.y = float(y);
+        };
+        using K = ScriptCommand::Kind;
+        if (cmd == "tap" || cmd == "press" || cmd == "release") {
+            c.kind = cmd == "tap" ? K::Tap : cmd == "press" ? K::Press : K::Release;
+            point();
+        } else if (cmd == "tap-object" || cmd == "tap-tag") {
+            c.kind = cmd == "tap-object" ? K::TapObject : K::TapTag;
+            args(1);
+            c.text = w[2];
+        } else if (cmd == "screenshot") {
+            c.kind = K::Screenshot;
+            args(1);
+            c.text = w[2];
+            if (c.text.size() < 5 || c.text.substr(c.text.size() - 4) != ".png") fail("screenshot file must end in .png");
+        } else if (cmd == "dump-state") {
+            c.kind = K::DumpState;
+            args(1);
+            c.text = w[2];
+        } else if (cmd == "quit") {
+            c.kind = K::Quit;
+            args(0);
+        } else {
+            fail("unknown command '" + cmd + "'");
+        }
+        out.push_back(std::move(c));
+    }
+    // Lines may be written out of order; equal times keep the order of the file.
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+    return out;
+}
+
+std::vector<ScriptCommand> loadScript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw UsageError(file.string() + ": cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parseScript(ss.str(), file.string());
+}
+
+}  // namespace sky

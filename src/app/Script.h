@@ -1,0 +1,23 @@
+#pragma once
+// Headless scripts: lines "SECONDS COMMAND ARGS..."; '#' starts a comment. A command runs at
+// the first frame whose unscaled time since start is at least SECONDS.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+struct ScriptCommand {
+    enum class Kind { Tap, Press, Release, TapObject, TapTag, Screenshot, DumpState, Quit };
+    double seconds = 0;
+    Kind kind = Kind::Tap;
+    float x = 0, y = 0;  // viewport 0..1 from the bottom-left
+    std::string text;    // object name, tag or file
+    int line = 0;
+};
+
+// Throws UsageError naming file and line for anything that does not parse.
+std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName);
+std::vector<ScriptCommand> loadScript(const std::filesystem::path& file);
+
+}  // namespace sky

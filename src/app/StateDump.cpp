@@ -1,0 +1,71 @@
+#include "app/StateDump.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "game/BalloonSpawner.h"
+#include "game/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/storage/Settings.h"
+
+namespace sky {
+
+std::string dumpState(Engine& e) {
+    using nlohmann::ordered_json;
+    ordered_json j;
+    j["frame"] = e.clock().frameCount;
+    j["time"] = e.clock().time;
+    j["timeScale"] = e.timeScale();
+    j["scenes"] = e.loadedScenes();
+    j["gameState"] = BalloonSpawner::stateName(BalloonSpawner::currentState);
+
+    ordered_json game = ordered_json::object();
+    if (BalloonSpawner* s = BalloonSpawner::find(e)) {
+        game["score"] = s->score;
+        game["lives"] = s->livesLeft();
+        game["maxScore"] = s->maxScore;
+    }
+    game["isLevel1"] = GameManager::isLevel1;
+    game["isLevel2"] = GameManager::isLevel2;
+    game["isChallengeMode"] = GameManager::isChallengeMode;
+    game["isChallangeMode"] = BalloonSpawner::isChallangeMode;
+    game["startSpeed"] = GameManager::startSpeed;
+    game["startInterval"] = GameManager::startInterval;
+    j["game"] = game;
+
+    ordered_json objects = ordered_json::array();
+    for (ObjectHandle h : e.sceneObjects()) {
+        const GameObject* o = e.get(h);
+        if (!o) continue;
+        Vec3 p = e.worldPosition(h);
+        ordered_json obj;
+        obj["name"] = o->name;
+        obj["tag"] = o->tag;
+        obj["active"] = e.activeInHierarchy(h);
+        obj["x"] = p.x;
+        obj["y"] = p.y;
+        obj["scene"] = e.sceneName(o->scene());
+        if (const SpriteRenderer* r = e.spriteRenderer(h)) {
+            obj["sprite"] = r->sprite ? ordered_json(e.sprites().info(r->sprite).name) : ordered_json(nullptr);
+            obj["alpha"] = r->color.a;
+        }
+        objects.push_back(std::move(obj));
+    }
+    j["objects"] = std::move(objects);
+
+    ordered_json settings = ordered_json::object();
+    for (auto& [key, value] : e.settings().all())
+        std::visit([&, k = key](auto& v) { settings[k] = v; }, value);
+    j["settings"] = std::move(settings);
+    return j.dump(2) + "\n";
+}
+
+void writeStateDump(Engine& e, const std::filesystem::path& file) {
+    std::string text = dumpState(e);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << text) || !out.flush()) throw std::runtime_error(file.string() + ": cannot be written");
+}
+
+}  // namespace sky

@@ -1,0 +1,602 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/input/Collider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/UIText.h"
+
+namespace sky {
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), random_(options_.seed), audio_(std::make_unique<SilentAudio>()),
+      screen_(options_.screen) {}
+
+Engine::~Engine() {
+    // Scene objects go first, while every system they may touch still exists.
+    for (auto& r : routines_) r.handle.destroy();
+    routines_.clear();
+    for (auto& slot : slots_) slot.object.reset();
+}
+
+Settings& Engine::settings() {
+    if (!settings_) settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", log_);
+    return *settings_;
+}
+
+// ---- objects -----------------------------------------------------------------------------
+
+ObjectHandle Engine::allocate(std::string name, ObjectHandle parent, bool isTemplate) {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = uint32_t(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    slot.object = std::make_unique<GameObject>();
+    GameObject& o = *slot.object;
+    o.name = std::move(name);
+    o.handle_ = ObjectHandle{index, slot.generation};
+    o.template_ = isTemplate;
+    o.serial_ = ++serial_;
+    SceneId scene = buildingScene_ != kNoScene ? buildingScene_ : (loaded_.empty() ? kNoScene : loaded_.front().id);
+    o.scene_ = scene;
+    if (!isTemplate) order_.push_back(o.handle_);
+    if (parent) setParent(o.handle_, parent);
+    return o.handle_;
+}
+
+ObjectHandle Engine::createObject(std::string name, ObjectHandle parent) { return allocate(std::move(name), parent, false); }
+
+ObjectHandle Engine::createTemplate(std::string name, ObjectHandle parent) { return allocate(std::move(name), parent, true); }
+
+void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
+    GameObject* o = get(h);
+    assert(o && "component added to a dead object");
+    c->engine_ = this;
+    c->handle_ = ComponentHandle{h, uint32_t(o->components_.size())};
+    c->started_ = false;
+    if (auto* r = dynamic_cast<SpriteRenderer*>(c.get()); r && !o->renderer_) o->renderer_ = r;
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && !o->collider_) o->collider_ = col;
+    if (auto* t = dynamic_cast<UIText*>(c.get()); t && !o->text_) o->text_ = t;
+    if (!o->template_) pendingStart_.push_back(c->handle_);
+    o->components_.push_back(std::move(c));
+}
+
+GameObject* Engine::get(ObjectHandle h) const {
+    if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[h.index];
+    return s.generation == h.generation ? s.object.get() : nullptr;
+}
+
+Component* Engine::get(ComponentHandle h) const {
+    GameObject* o = get(h.object);
+    if (!o || h.slot >= o->components_.size()) return nullptr;
+    return o->components_[h.slot].get();
+}
+
+ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map) {
+    const GameObject& src = *get(original);
+    ObjectHandle h = allocate(src.name, {}, false);
+    GameObject& dst = *get(h);
+    dst.tag = src.tag;
+    dst.activeSelf = src.activeSelf;
+    dst.transform.localPosition = src.transform.localPosition;
+    dst.transform.localRotation = src.transform.localRotation;
+    dst.transform.localScale = src.transform.localScale;
+    if (parent) setParent(h, parent);
+    map[RefRemap::key(original)] = h;
+    for (auto& c : src.components_) attach(h, c->clone());
+    // Children are copied after the parent's components so handles stay in tree order.
+    std::vector<ObjectHandle> children = src.transform.children;
+    for (ObjectHandle child : children)
+        if (get(child)) copyTree(child, h, map);
+    return h;
+}
+
+ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rotation) {
+    if (!get(original)) return {};
+    // Copies go to the active scene, never to one still being built elsewhere.
+    SceneId saved = buildingScene_;
+    if (buildingScene_ == kNoScene && !loaded_.empty()) buildingScene_ = loaded_.front().id;
+    std::unordered_map<uint64_t, ObjectHandle> map;
+    ObjectHandle root = copyTree(original, {}, map);
+    buildingScene_ = saved;
+    RefRemap remap(map);
+    for (auto& [key, copy] : map)
+        for (auto& c : get(copy)->components_) c->remapRefs(remap);
+    GameObject& r = *get(root);
+    r.transform.localPosition = position;
+    r.transform.localRotation = rotation;
+    return root;
+}
+
+void Engine::markForRemoval(GameObject& o) {
+    if (o.removing_) return;
+    o.removing_ = true;
+    removals_.push_back(o.handle_);
+    for (ObjectHandle child : o.transform.children)
+        if (GameObject* c = get(child)) markForRemoval(*c);
+}
+
+void Engine::destroy(ObjectHandle h) {
+    if (GameObject* o = get(h)) markForRemoval(*o);
+}
+
+void Engine::freeObject(ObjectHandle h) {
+    GameObject* o = get(h);
+    if (!o) return;
+    for (auto& c : o->components_) c->onDestroy();
+    if (GameObject* p = get(o->transform.parent)) {
+        auto& siblings = p->transform.children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
+    }
+    Slot& slot = slots_[h.index];
+    slot.object.reset();
+    if (++slot.generation == 0) slot.generation = 1;
+    free_.push_back(h.index);
+}
+
+ObjectHandle Engine::find(std::string_view name) const {
+    for (ObjectHandle h : order_) {
+        const GameObject* o = get(h);
+        if (o && o->name == name && activeInHierarchy(h)) return h;
+    }
+    return {};
+}
+
+ObjectHandle Engine::findWithTag(std::string_view tag) const {
+    for (ObjectHandle h : order_) {
+        const GameObject* o = get(h);
+        if (o && o->tag == tag && activeInHierarchy(h)) return h;
+    }
+    return {};
+}
+
+std::vector<ObjectHandle> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<ObjectHandle> out;
+    for (ObjectHandle h : order_) {
+        const GameObject* o = get(h);
+        if (o && o->tag == tag && activeInHierarchy(h)) out.push_back(h);
+    }
+    return out;
+}
+
+void Engine::setActive(ObjectHandle h, bool active) {
+    if (GameObject* o = get(h)) o->activeSelf = active;
+}
+
+bool Engine::activeInHierarchy(ObjectHandle h) const {
+    for (const GameObject* o = get(h); o; o = get(o->transform.parent))
+        if (!o->activeSelf) return false;
+    return get(h) != nullptr;
+}
+
+void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
+    GameObject* c = get(child);
+    if (!c) return;
+    if (GameObject* old = get(c->transform.parent)) {
+        auto& siblings = old->transform.children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+    }
+    c->transform.parent = {};
+    if (GameObject* p = get(parent)) {
+        c->transform.parent = parent;
+        p->transform.children.push_back(child);
+    }
+}
+
+// 2D transforms: a parent's rotation about z and its scale carry over to its children.
+Vec3 Engine::worldPosition(ObjectHandle h) const {
+    const GameObject* o = get(h);
+    if (!o) return {};
+    const GameObject* p = get(o->transform.parent);
+    if (!p) return o->transform.localPosition;
+    Vec3 pp = worldPosition(p->handle_);
+    Vec3 ps = lossyScale(p->handle_);
+    float a = worldRotation(p->handle_).zDegrees() * kDegToRad;
+    Vec3 l = o->transform.localPosition;
+    float lx = l.x * ps.x, ly = l.y * ps.y;
+    return {pp.x + lx * std::cos(a) - ly * std::sin(a), pp.y + lx * std::sin(a) + ly * std::cos(a), pp.z + l.z * ps.z};
+}
+
+void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
+    GameObject* o = get(h);
+    if (!o) return;
+    const GameObject* parent = get(o->transform.parent);
+    if (!parent) {
+        o->transform.localPosition = p;
+        return;
+    }
+    Vec3 pp = worldPosition(parent->handle_);
+    Vec3 ps = lossyScale(parent->handle_);
+    float a = -worldRotation(parent->handle_).zDegrees() * kDegToRad;
+    float dx = p.x - pp.x, dy = p.y - pp.y;
+    float rx = dx * std::cos(a) - dy * std::sin(a), ry = dx * std::sin(a) + dy * std::cos(a);
+    o->transform.localPosition = {ps.x != 0 ? rx / ps.x : 0, ps.y != 0 ? ry / ps.y : 0, ps.z != 0 ? (p.z - pp.z) / ps.z : 0};
+}
+
+namespace {
+Quat inverse(Quat q) {
+    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (n == 0) return {};
+    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+}
+}  // namespace
+
+Quat Engine::worldRotation(ObjectHandle h) const {
+    const GameObject* o = get(h);
+    if (!o) return {};
+    const GameObject* p = get(o->transform.parent);
+    return p ? worldRotation(p->handle_) * o->transform.localRotation : o->transform.localRotation;
+}
+
+void Engine::setWorldRotation(ObjectHandle h, Quat q) {
+    GameObject* o = get(h);
+    if (!o) return;
+    const GameObject* p = get(o->transform.parent);
+    o->transform.localRotation = p ? inverse(worldRotation(p->handle_)) * q : q;
+}
+
+Vec3 Engine::lossyScale(ObjectHandle h) const {
+    const GameObject* o = get(h);
+    if (!o) return {1, 1, 1};
+    Vec3 s = o->transform.localScale;
+    if (const GameObject* p = get(o->transform.parent)) {
+        Vec3 ps = lossyScale(p->handle_);
+        s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
+    }
+    return s;
+}
+
+SpriteRenderer* Engine::spriteRenderer(ObjectHandle h) const {
+    GameObject* o = get(h);
+    return o ? o->renderer_ : nullptr;
+}
+
+ObjectHandle Engine::mainCameraObject() const {
+    for (ObjectHandle h : order_) {
+        const GameObject* o = get(h);
+        if (o && o->tag == "MainCamera" && o->get<Camera>() && activeInHierarchy(h)) return h;
+    }
+    return {};
+}
+
+Camera* Engine::mainCamera() const { return get<Camera>(mainCameraObject()); }
+
+// ---- messages and calls by name ----------------------------------------------------------
+
+bool Engine::sendMessage(ObjectHandle h, std::string_view name, const Arg& arg, bool requireReceiver) {
+    GameObject* o = get(h);
+    bool answered = false;
+    if (o) {
+        // A handler may add components; walk by index over the ones there now.
+        size_t n = o->components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component& c = *o->components_[i];
+            if (const Method* m = findMethod(c.methods(), name)) {
+                m->call(c, arg);
+                answered = true;
+            }
+        }
+    }
+    if (!answered && requireReceiver) log_.write("SendMessage " + std::string(name) + " has no receiver!");
+    flushStarts();
+    return answered;
+}
+
+void Engine::invoke(Component& c, std::string_view name, double delay) { invokeRepeating(c, name, delay, 0); }
+
+void Engine::invokeRepeating(Component& c, std::string_view name, double first, double period) {
+    const Method* m = findMethod(c.methods(), name);
+    if (!m) {
+        log_.write("Trying to Invoke method: " + std::string(name) + " couldn't be called.");
+        return;
+    }
+    timers_.schedule(c.handle(), m, clock_.time + std::max(0.0, first), period);
+}
+
+void Engine::cancelInvoke(Component& c, std::string_view name) {
+    timers_.cancel(c.handle(), name.empty() ? nullptr : findMethod(c.methods(), name));
+}
+
+void Engine::startRoutine(Component& c, Routine r) {
+    Routine::Handle h = r.release();
+    if (!h) return;
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    routines_.push_back({c.object(), h});
+}
+
+// ---- scenes -------------------------------------------------------------------------------
+
+void Engine::registerScene(std::string name, SceneBuild build) { sceneDefs_.emplace_back(std::move(name), std::move(build)); }
+
+bool Engine::hasScene(std::string_view name) const {
+    return std::any_of(sceneDefs_.begin(), sceneDefs_.end(), [&](auto& d) { return d.first == name; });
+}
+
+void Engine::loadScene(std::string_view name, LoadMode mode) { loadRequests_.push_back({std::string(name), mode}); }
+
+void Engine::loadScene(int buildIndex, LoadMode mode) {
+    if (buildIndex < 0 || size_t(buildIndex) >= sceneDefs_.size()) {
+        log_.write("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded");
+        return;
+    }
+    loadScene(sceneDefs_[size_t(buildIndex)].first, mode);
+}
+
+void Engine::unloadScene(std::string_view name) { loadRequests_.push_back({std::string(name), LoadMode::Additive, true}); }
+
+bool Engine::loadSceneNow(std::string_view name, LoadMode mode) {
+    for (size_t i = 0; i < sceneDefs_.size(); ++i)
+        if (sceneDefs_[i].first == name) {
+            doLoad(i, mode);
+            return true;
+        }
+    log_.write("Scene '" + std::string(name) + "' couldn't be loaded");
+    return false;
+}
+
+std::vector<std::string> Engine::loadedScenes() const {
+    std::vector<std::string> out;
+    for (auto& s : loaded_) out.push_back(s.name);
+    return out;
+}
+
+std::string Engine::sceneName(SceneId id) const {
+    for (auto& s : loaded_)
+        if (s.id == id) return s.name;
+    return {};
+}
+
+void Engine::unloadNow(SceneId id) {
+    // Every object of the scene, templates too, goes now: the scene is being replaced.
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        GameObject* o = slots_[i].object.get();
+        if (o && o->scene_ == id) markForRemoval(*o);
+    }
+    processRemovals();
+    loaded_.erase(std::remove_if(loaded_.begin(), loaded_.end(), [&](auto& s) { return s.id == id; }), loaded_.end());
+}
+
+void Engine::doLoad(size_t sceneIndex, LoadMode mode) {
+    if (mode == LoadMode::Single) {
+        while (!loaded_.empty()) unloadNow(loaded_.back().id);
+        pressed_.clear();
+        clock_.sceneLoadTime = clock_.time;
+    }
+    SceneId id = nextSceneId_++;
+    loaded_.push_back({id, sceneDefs_[sceneIndex].first});
+    SceneId saved = buildingScene_;
+    buildingScene_ = id;
+    sceneDefs_[sceneIndex].second(*this);
+    buildingScene_ = saved;
+    flushStarts();
+}
+
+void Engine::processSceneLoads() {
+    // A load asked for while loading waits for the next frame's end.
+    std::vector<LoadRequest> requests;
+    requests.swap(loadRequests_);
+    for (auto& req : requests) {
+        if (req.unload) {
+            for (auto& s : loaded_)
+                if (s.name == req.name) {
+                    unloadNow(s.id);
+                    break;
+                }
+            continue;
+        }
+        loadSceneNow(req.name, req.mode);
+    }
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+void Engine::flushStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<ComponentHandle> batch;
+        batch.swap(pendingStart_);
+        for (ComponentHandle h : batch) {
+            Component* c = get(h);
+            if (!c || c->started_) continue;
+            if (!activeInHierarchy(h.object)) {
+                deferredStart_.push_back(h);
+                continue;
+            }
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+void Engine::pointerDown(int pointer, Vec2 screenPixels) { pointerEvents_.push_back({true, pointer, screenPixels}); }
+
+void Engine::pointerUp(int pointer, Vec2 screenPixels) { pointerEvents_.push_back({false, pointer, screenPixels}); }
+
+bool Engine::sortsAbove(const GameObject& a, const GameObject& b) const {
+    auto key = [](const GameObject& o) {
+        if (o.renderer_) return std::pair{o.renderer_->sortingLayer, o.renderer_->orderInLayer};
+        if (o.text_) return std::pair{o.text_->sortingLayer, o.text_->orderInLayer};
+        return std::pair{0, 0};
+    };
+    auto ka = key(a), kb = key(b);
+    if (ka != kb) return ka > kb;
+    return a.serial_ > b.serial_;
+}
+
+ObjectHandle Engine::hitTest(Vec2 screenPixels) const {
+    const Camera* cam = mainCamera();
+    if (!cam) return {};
+    Vec3 w = cam->screenToWorld({screenPixels.x, screenPixels.y, 0});
+    const GameObject* best = nullptr;
+    for (ObjectHandle h : order_) {
+        const GameObject* o = get(h);
+        if (!o || !o->collider_ || o->removing_ || !activeInHierarchy(h)) continue;
+        if (!o->collider_->contains(w)) continue;
+        if (!best || sortsAbove(*o, *best)) best = o;
+    }
+    return best ? best->handle_ : ObjectHandle{};
+}
+
+void Engine::processPointers() {
+    std::vector<PointerEvent> events;
+    events.swap(pointerEvents_);
+    for (const PointerEvent& e : events) {
+        lastPointer_ = e.pos;
+        if (e.down) {
+            ObjectHandle target = hitTest(e.pos);
+            std::erase_if(pressed_, [&](auto& p) { return p.first == e.pointer; });
+            if (!target) continue;
+            pressed_.emplace_back(e.pointer, target);
+            GameObject* o = get(target);
+            for (size_t i = 0, n = o->components_.size(); i < n && get(target); ++i) get(target)->components_[i]->onPress();
+        } else {
+            auto it = std::find_if(pressed_.begin(), pressed_.end(), [&](auto& p) { return p.first == e.pointer; });
+            if (it == pressed_.end()) continue;
+            ObjectHandle target = it->second;
+            pressed_.erase(it);
+            GameObject* o = get(target);
+            if (!o) continue;
+            for (size_t i = 0, n = o->components_.size(); i < n && get(target); ++i) get(target)->components_[i]->onRelease();
+        }
+        flushStarts();
+    }
+}
+
+void Engine::runUpdates() {
+    if (!deferredStart_.empty()) {
+        pendingStart_.insert(pendingStart_.end(), deferredStart_.begin(), deferredStart_.end());
+        deferredStart_.clear();
+        flushStarts();
+    }
+    // Objects created during the pass get their first update next frame.
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        ObjectHandle h = order_[i];
+        GameObject* o = get(h);
+        if (!o || !o->activeSelf || !activeInHierarchy(h)) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component& c = *o->components_[k];
+            if (c.started_) c.update();
+        }
+    }
+    flushStarts();
+}
+
+void Engine::runRoutines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry& r = routines_[i];
+        if (!r.handle) continue;
+        if (!get(r.owner)) {
+            r.handle.destroy();
+            r.handle = {};
+            continue;
+        }
+        if (!activeInHierarchy(r.owner) || r.handle.promise().wakeAt > clock_.time) continue;
+        r.handle.promise().wakeAt = 0;
+        Routine::Handle h = r.handle;
+        h.resume();  // may start new routines: routines_ can grow, so index again afterwards
+        if (h.done()) {
+            h.destroy();
+            routines_[i].handle = {};
+        }
+        flushStarts();
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
+}
+
+void Engine::checkVisibility() {
+    const Camera* cam = mainCamera();
+    if (!cam) return;
+    const Bounds view = cam->viewBounds();
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        ObjectHandle h = order_[i];
+        GameObject* o = get(h);
+        if (!o || !o->renderer_ || o->removing_ || !o->activeSelf) continue;
+        bool seen = bool(o->renderer_->sprite) && o->renderer_->bounds().overlaps(view);
+        bool wasSeen = o->seen_;
+        o->seen_ = seen;
+        if (wasSeen && !seen) {
+            for (size_t k = 0; k < o->components_.size() && get(h); ++k) get(h)->components_[k]->onBecameInvisible();
+            flushStarts();
+        }
+    }
+}
+
+void Engine::processRemovals() {
+    // Removal steps may remove more objects; those go in the same pass.
+    for (size_t i = 0; i < removals_.size(); ++i) freeObject(removals_[i]);
+    if (removals_.empty()) return;
+    removals_.clear();
+    std::erase_if(order_, [&](ObjectHandle h) { return get(h) == nullptr; });
+}
+
+void Engine::frame(double realSeconds) {
+    clock_.advance(realSeconds);
+    processPointers();                                    // 1
+    runUpdates();                                         // 2
+    timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {  // 3
+        Component* c = get(target);
+        if (!c) return false;
+        m.call(*c, Arg{});
+        flushStarts();
+        return get(target) != nullptr;
+    });
+    tweens_.update(*this, clock_.deltaTime);              // 4
+    runRoutines();
+    checkVisibility();                                    // 5
+    processRemovals();                                    // 6
+    processSceneLoads();
+    if (quitRequested_) applicationQuit();
+    draw();                                               // 7
+}
+
+void Engine::applicationQuit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    for (ObjectHandle h : std::vector<ObjectHandle>(order_)) {
+        GameObject* o = get(h);
+        if (!o) continue;
+        for (size_t k = 0; k < o->components_.size() && get(h); ++k) get(h)->components_[k]->onApplicationQuit();
+    }
+    settings().save();
+}
+
+// ---- audio ------------------------------------------------------------------------------------
+
+void Engine::setAudio(std::unique_ptr<Audio> audio) {
+    audio_ = std::move(audio);
+    for (size_t i = 0; i < clips_.size(); ++i) audio_->load(AudioClip{uint32_t(i + 1)}, clips_[i].second);
+}
+
+AudioClip Engine::addClip(const std::string& name, Audio::WavMaker makeWav) {
+    if (AudioClip c = findClip(name)) return c;
+    clips_.emplace_back(name, std::move(makeWav));
+    AudioClip clip{uint32_t(clips_.size())};
+    audio_->load(clip, clips_.back().second);
+    return clip;
+}
+
+AudioClip Engine::findClip(const std::string& name) const {
+    for (size_t i = 0; i < clips_.size(); ++i)
+        if (clips_[i].first == name) return AudioClip{uint32_t(i + 1)};
+    return {};
+}
+
+void Engine::playClipAtPoint(AudioClip clip, Vec3 where, float volume) {
+    if (clip) audio_->playOneShot(clip, where, volume);
+}
+
+}  // namespace sky

@@ -1,0 +1,251 @@
+#pragma once
+// The Engine owns everything a running game has: objects and scenes, clock, timers, tweens,
+// routines, settings, log, random source and the backends. Tests make their own, with a
+// temporary data folder, a fixed seed and recording backends.
+//
+// One frame, in this order (Engine::frame):
+//   1. pointer events          (press, release)
+//   2. per-frame steps         (update)
+//   3. due timers              (game time)
+//   4. tweens, then routines
+//   5. visibility changes      (onBecameInvisible)
+//   6. end of frame            (removals, then scene loads, then the quit steps if asked)
+//   7. drawing
+// Creation steps run once, after the call that created the object returns and before the
+// frame ends, so the creator can still set a copy up.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "platform/random/Random.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Routine.h"
+#include "platform/time/Timers.h"
+#include "platform/tween/Tweens.h"
+
+namespace sky {
+
+class Settings;
+class Camera;
+class SpriteRenderer;
+class Collider;
+
+struct EngineOptions {
+    std::filesystem::path dataDir;  // settings live here; created on first use
+    uint64_t seed = 1;
+    ScreenSize screen{540, 960};
+};
+
+enum class LoadMode { Single, Additive };
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- objects ---------------------------------------------------------------------
+    // A scene object of the scene being built (or of the active scene).
+    ObjectHandle createObject(std::string name, ObjectHandle parent = {});
+    // A template: outside every scene, never updated, drawn or found; it goes with the scene
+    // that built it.
+    ObjectHandle createTemplate(std::string name, ObjectHandle parent = {});
+    template <class T> T& add(ObjectHandle h) {
+        auto c = std::make_unique<T>();
+        T& ref = *c;
+        attach(h, std::move(c));
+        return ref;
+    }
+    // Copies a template (or any object) with its children into the active scene. References
+    // inside the original are remapped into the copy.
+    ObjectHandle instantiate(ObjectHandle original, Vec3 position, Quat rotation = {});
+    // Takes effect at the end of the frame; removing an absent object does nothing.
+    void destroy(ObjectHandle h);
+
+    GameObject* get(ObjectHandle h) const;
+    template <class T> T* get(ObjectHandle h) const {
+        GameObject* o = get(h);
+        return o ? o->get<T>() : nullptr;
+    }
+    Component* get(ComponentHandle h) const;
+    bool alive(ObjectHandle h) const { return get(h) != nullptr; }
+
+    // Look-ups see active scene objects only, oldest first.
+    ObjectHandle find(std::string_view name) const;
+    ObjectHandle findWithTag(std::string_view tag) const;
+    std::vector<ObjectHandle> findAllWithTag(std::string_view tag) const;
+    // Every live scene object (active or not), oldest first.
+    const std::vector<ObjectHandle>& sceneObjects() const { return order_; }
+
+    void setActive(ObjectHandle h, bool active);
+    bool activeInHierarchy(ObjectHandle h) const;
+    void setParent(ObjectHandle child, ObjectHandle parent);
+
+    Vec3 worldPosition(ObjectHandle h) const;
+    void setWorldPosition(ObjectHandle h, Vec3 p);
+    Quat worldRotation(ObjectHandle h) const;
+    void setWorldRotation(ObjectHandle h, Quat q);
+    Vec3 lossyScale(ObjectHandle h) const;
+
+    SpriteRenderer* spriteRenderer(ObjectHandle h) const;
+    ObjectHandle mainCameraObject() const;  // first active object tagged "MainCamera" with a Camera
+    Camera* mainCamera() const;
+
+    // ---- messages, calls by name, routines -------------------------------------------
+    // Sends to every component of the object that answers the name. Returns whether one did;
+    // with requireReceiver a message nobody answers is logged.
+    bool sendMessage(ObjectHandle h, std::string_view name, const Arg& arg = {}, bool requireReceiver = false);
+    void invoke(Component& c, std::string_view name, double delay);
+    void invokeRepeating(Component& c, std::string_view name, double first, double period);
+    void cancelInvoke(Component& c, std::string_view name = {});
+    void startRoutine(Component& c, Routine r);
+
+    // ---- scenes ----------------------------------------------------------------------
+    using SceneBuild = std::function<void(Engine&)>;
+    // Build index is the order of registration.
+    void registerScene(std::string name, SceneBuild build);
+    // Requests a load; it happens at the end of the frame, after removals.
+    void loadScene(std::string_view name, LoadMode mode = LoadMode::Single);
+    void loadScene(int buildIndex, LoadMode mode = LoadMode::Single);
+    void unloadScene(std::string_view name);
+    // Loads at once (start-up and tests). Returns false for an unknown scene.
+    bool loadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
+    bool hasScene(std::string_view name) const;
+    std::vector<std::string> loadedScenes() const;  // bottom first
+    std::string sceneName(SceneId id) const;
+
+    // ---- frames and input ------------------------------------------------------------
+    void frame(double realSeconds);
+    void pointerDown(int pointer, Vec2 screenPixels);  // pixels from the bottom-left
+    void pointerUp(int pointer, Vec2 screenPixels);
+    // The topmost active object with a collider under a screen point.
+    ObjectHandle hitTest(Vec2 screenPixels) const;
+    Vec2 lastPointer() const { return lastPointer_; }
+
+    // Runs the creation steps of everything created since the last call. The engine calls it
+    // after every step it dispatches; code that drives the engine from outside may call it too.
+    void flushStarts();
+
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Runs every quit step and saves settings, once.
+    void applicationQuit();
+    bool hasQuit() const { return quitDone_; }
+
+    // ---- systems ---------------------------------------------------------------------
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    float timeScale() const { return clock_.timeScale; }
+    void setTimeScale(float s) { clock_.timeScale = s; }
+    Timers& timers() { return timers_; }
+    Tweens& tweens() { return tweens_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Settings& settings();
+    SpriteRegistry& sprites() { return sprites_; }
+    const SpriteRegistry& sprites() const { return sprites_; }
+    const std::filesystem::path& dataDir() const { return options_.dataDir; }
+
+    ScreenSize screen() const { return screen_; }
+    void setScreen(ScreenSize s) { screen_ = s; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+    Renderer* renderer() const { return renderer_; }
+    void draw();
+
+    Audio& audio() { return *audio_; }
+    void setAudio(std::unique_ptr<Audio> audio);
+    AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
+    AudioClip findClip(const std::string& name) const;
+    void playClipAtPoint(AudioClip clip, Vec3 where, float volume = 1);
+
+private:
+    struct Slot {
+        uint32_t generation = 1;
+        std::unique_ptr<GameObject> object;
+    };
+    struct SceneEntry {
+        SceneId id;
+        std::string name;
+    };
+    struct LoadRequest {
+        std::string name;
+        LoadMode mode;
+        bool unload = false;
+    };
+    struct PointerEvent {
+        bool down;
+        int pointer;
+        Vec2 pos;
+    };
+    struct RoutineEntry {
+        ObjectHandle owner;
+        Routine::Handle handle;
+    };
+
+    ObjectHandle allocate(std::string name, ObjectHandle parent, bool isTemplate);
+    void attach(ObjectHandle h, std::unique_ptr<Component> c);
+    ObjectHandle copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map);
+    void markForRemoval(GameObject& o);
+    void freeObject(ObjectHandle h);
+    void processPointers();
+    void runUpdates();
+    void runRoutines();
+    void checkVisibility();
+    void processRemovals();
+    void processSceneLoads();
+    void doLoad(size_t sceneIndex, LoadMode mode);
+    void unloadNow(SceneId id);
+    bool sortsAbove(const GameObject& a, const GameObject& b) const;
+
+    EngineOptions options_;
+    Log log_;
+    Clock clock_;
+    Timers timers_;
+    Tweens tweens_;
+    Random random_;
+    SpriteRegistry sprites_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Audio> audio_;
+    Renderer* renderer_ = nullptr;
+    ScreenSize screen_;
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+    std::vector<ObjectHandle> order_;  // live scene objects, oldest first
+    std::vector<ObjectHandle> removals_;
+    std::vector<ComponentHandle> pendingStart_;
+    std::vector<ComponentHandle> deferredStart_;  // waiting for their object to become active
+    std::vector<RoutineEntry> routines_;
+    std::vector<PointerEvent> pointerEvents_;
+    std::vector<std::pair<int, ObjectHandle>> pressed_;  // pointer -> object it went down on
+    Vec2 lastPointer_;
+    uint64_t serial_ = 0;
+
+    std::vector<std::pair<std::string, SceneBuild>> sceneDefs_;
+    std::vector<SceneEntry> loaded_;
+    std::vector<LoadRequest> loadRequests_;
+    SceneId nextSceneId_ = 1;
+    SceneId buildingScene_ = kNoScene;
+
+    std::vector<std::pair<std::string, Audio::WavMaker>> clips_;
+    bool quitRequested_ = false;
+    bool quitDone_ = false;
+
+    // Draw list kept between frames so drawing does not allocate in steady state.
+    struct DrawItem {
+        const GameObject* object;
+        int layer, order;
+    };
+    std::vector<DrawItem> drawList_;
+};
+
+}  // namespace sky

@@ -1,0 +1,64 @@
+#pragma once
+// GameObject: a name, a tag, an active flag, a transform and components. It lives in a
+// scene, or is a template: outside every scene, never updated, only copied.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object/Component.h"
+
+namespace sky {
+
+using SceneId = uint32_t;
+constexpr SceneId kNoScene = 0;
+
+struct Transform {
+    Vec3 localPosition;
+    Quat localRotation;
+    Vec3 localScale{1, 1, 1};
+    ObjectHandle parent;
+    std::vector<ObjectHandle> children;
+};
+
+class SpriteRenderer;
+class Collider;
+class UIText;
+
+class GameObject {
+public:
+    std::string name;
+    std::string tag;
+    bool activeSelf = true;
+    Transform transform;
+
+    ObjectHandle handle() const { return handle_; }
+    SceneId scene() const { return scene_; }
+    bool isTemplate() const { return template_; }
+    bool pendingRemoval() const { return removing_; }
+    uint64_t serial() const { return serial_; }  // creation order, for stable sorting
+
+    template <class T> T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Engine;
+    std::vector<std::unique_ptr<Component>> components_;
+    ObjectHandle handle_;
+    SceneId scene_ = kNoScene;
+    bool template_ = false;
+    bool removing_ = false;
+    bool seen_ = false;  // a camera saw it in the last visibility pass
+    uint64_t serial_ = 0;
+    // Cached on attach: the engine reads these every frame for drawing, taps and visibility.
+    SpriteRenderer* renderer_ = nullptr;
+    Collider* collider_ = nullptr;
+    UIText* text_ = nullptr;
+};
+
+template <class T> T* Component::getComponent() const { return gameObject().get<T>(); }
+
+}  // namespace sky

@@ -1,0 +1,44 @@
+#pragma once
+// What a drawing backend offers. The engine sorts and places; a backend only fills pixels.
+#include <cstdint>
+#include <string>
+
+#include "platform/object/Math.h"
+#include "platform/render/Sprite.h"
+
+namespace sky {
+
+class SpriteRegistry;
+
+struct ScreenSize {
+    int width = 540;
+    int height = 960;
+};
+
+struct SpriteDraw {
+    Sprite sprite;
+    float centerX = 0, centerY = 0;  // pixels from the top-left of the drawable
+    float width = 0, height = 0;     // pixels, after scale (negative: mirrored)
+    float angleDegrees = 0;          // counter-clockwise on screen
+    Color color;
+};
+
+struct TextDraw {
+    std::string text;
+    float centerX = 0, centerY = 0;  // pixels from the top-left
+    float height = 0;                // pixel height of a line
+    Color color;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Pixels per world unit changes when the window does: sprites are rasterised again to stay sharp.
+    virtual void beginFrame(Color clear, float pixelsPerUnit) = 0;
+    virtual void drawSprite(const SpriteDraw& d) = 0;
+    virtual void drawText(const TextDraw& d) = 0;
+    virtual void endFrame() = 0;
+    virtual ScreenSize drawableSize() const = 0;
+};
+
+}  // namespace sky

@@ -1,0 +1,41 @@
+#pragma once
+// A sprite names a picture and its size in source-image pixels; how many pixels make one
+// world unit fixes its size in the world. The pixels themselves belong to the renderer,
+// which rasterises the SVG at the size the window needs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+struct Sprite {
+    uint32_t id = 0;  // 0: no sprite
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(Sprite, Sprite) = default;
+};
+
+struct SpriteInfo {
+    std::string name;   // unique, for state dumps and look-up
+    std::string asset;  // file under the asset folder, e.g. "balloon_star.svg"; empty: plain shape
+    float pixelWidth = 100;
+    float pixelHeight = 100;
+    float pixelsPerUnit = 100;
+    bool round = false;  // plain shape drawn as an ellipse when there is no asset
+    float widthUnits() const { return pixelWidth / pixelsPerUnit; }
+    float heightUnits() const { return pixelHeight / pixelsPerUnit; }
+};
+
+class SpriteRegistry {
+public:
+    // Adding a name twice returns the first sprite: scenes are built again on every load.
+    Sprite add(SpriteInfo info);
+    Sprite find(const std::string& name) const;
+    const SpriteInfo& info(Sprite s) const { return infos_.at(s.id - 1); }
+    size_t size() const { return infos_.size(); }
+    const std::vector<SpriteInfo>& all() const { return infos_; }
+
+private:
+    std::vector<SpriteInfo> infos_;
+};
+
+}  // namespace sky

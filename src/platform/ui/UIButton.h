@@ -1,0 +1,21 @@
+#pragma once
+// A button: a click is a press and a release that both land on it. Needs a Collider.
+#include <functional>
+#include <vector>
+
+#include "platform/object/Component.h"
+
+namespace sky {
+
+class UIButton : public ComponentOf<UIButton> {
+public:
+    std::vector<std::function<void()>> onClick;
+    bool interactable = true;
+    void onPress() override { armed_ = interactable; }
+    void onRelease() override;
+
+private:
+    bool armed_ = false;
+};
+
+}  // namespace sky

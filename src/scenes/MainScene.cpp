@@ -1,0 +1,250 @@
+#include "scenes/MainScene.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "game/BalloonScript.h"
+#include "game/BalloonSpawner.h"
+#include "game/GameManager.h"
+#include "game/GameOverScript.h"
+#include "game/LivesDisplayScript.h"
+#include "game/PointScript.h"
+#include "game/PopScript.h"
+#include "game/PoppingScript.h"
+#include "game/ScoreDisplayScript.h"
+#include "platform/Engine.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Collider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIText.h"
+#include "scenes/Assets.h"
+
+namespace sky {
+
+namespace {
+
+// Sorting layers, back to front.
+constexpr int kBackground = -100, kBalloons = 10, kEffects = 20, kHud = 50, kOverlay = 80;
+
+struct Kind {
+    const char* name;
+    const char* sprite;
+    Color color;
+};
+
+// Told apart by colour and by the pattern on them, so a colour-blind child can tell them too.
+constexpr Kind kSimpleKinds[] = {
+    {"Star", "balloon_star", {0.96f, 0.26f, 0.27f, 1}},   {"Dots", "balloon_dots", {0.23f, 0.55f, 0.98f, 1}},
+    {"Stripes", "balloon_stripes", {0.30f, 0.80f, 0.35f, 1}}, {"Heart", "balloon_heart", {1.0f, 0.45f, 0.75f, 1}},
+    {"Moon", "balloon_moon", {0.62f, 0.40f, 0.95f, 1}},   {"Flower", "balloon_flower", {1.0f, 0.62f, 0.15f, 1}},
+};
+
+SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order = 0, Color color = {}) {
+    auto& r = e.add<SpriteRenderer>(h);
+    r.sprite = sprite(e, spriteName);
+    r.sortingLayer = layer;
+    r.orderInLayer = order;
+    r.color = color;
+    return r;
+}
+
+void place(Engine& e, ObjectHandle h, Vec3 p, float scale = 1) {
+    GameObject& o = *e.get(h);
+    o.transform.localPosition = p;
+    o.transform.localScale = {scale, scale, 1};
+}
+
+void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, int order) {
+    auto& t = e.add<UIText>(h);
+    t.text = std::move(line);
+    t.height = height;
+    t.sortingLayer = layer;
+    t.orderInLayer = order;
+}
+
+// A dim veil over the whole view under an overlay.
+void veil(Engine& e, ObjectHandle parent, float alpha) {
+    ObjectHandle v = e.createTemplate("Veil", parent);
+    place(e, v, {0, 0, 0}, 40);
+    draw(e, v, "white", kOverlay, 0, {0.08f, 0.10f, 0.22f, alpha});
+}
+
+ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::BalloonCategory category,
+                             ObjectHandle explosion, ObjectHandle point) {
+    ObjectHandle b = e.createTemplate(std::string(kind.name) + "Balloon");
+    e.get(b)->tag = "balloon";
+    draw(e, b, kind.sprite, kBalloons, 0, kind.color);
+    e.add<Collider>(b);
+    auto& s = e.add<BalloonScript>(b);
+    s.explosion = explosion;
+    s.point = point;
+    s.category = category;
+    s.balloonName = kind.name;
+    s.interval = 0.5f;
+    return b;
+}
+
+ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char* line) {
+    ObjectHandle o = e.createTemplate(name);
+    e.get(o)->tag = "HTP";
+    draw(e, o, card, kOverlay, 1);
+    // The whole screen takes the tap: small fingers miss small targets.
+    e.add<Collider>(o).size = {100, 100};
+    e.add<PoppingScript>(o);
+    veil(e, o, 0.35f);
+    ObjectHandle t = e.createTemplate("Caption", o);
+    place(e, t, {0, -2.05f, 0});
+    text(e, t, line, 0.34f, kOverlay, 2);
+    return o;
+}
+
+std::vector<ObjectHandle> digitRow(Engine& e, ObjectHandle parent, bool isTemplate, int slots, Vec3 first,
+                                   float step, float scale, int layer, int order) {
+    std::vector<ObjectHandle> row;
+    for (int i = 0; i < slots; ++i) {
+        std::string name = "Digit" + std::to_string(i);
+        ObjectHandle d = isTemplate ? e.createTemplate(name, parent) : e.createObject(name, parent);
+        place(e, d, {first.x + step * float(i), first.y, 0}, scale);
+        draw(e, d, "digit_0", layer, order).sprite = {};
+        row.push_back(d);
+    }
+    return row;
+}
+
+std::vector<Sprite> digitSprites(Engine& e) {
+    std::vector<Sprite> out;
+    for (int d = 0; d < 10; ++d) out.push_back(sprite(e, ("digit_" + std::to_string(d)).c_str()));
+    return out;
+}
+
+}  // namespace
+
+void buildMainScene(Engine& e) {
+    // Camera first: the play scene's controllers sit on it, spawner before game manager, so
+    // the spawner's reset runs before the how-to-play overlay holds the game.
+    ObjectHandle camObj = e.createObject("Main Camera");
+    e.get(camObj)->tag = "MainCamera";
+    auto& cam = e.add<Camera>(camObj);
+    cam.orthographicSize = 5;
+    auto& spawner = e.add<BalloonSpawner>(camObj);
+    auto& manager = e.add<GameManager>(camObj);
+    auto& music = e.add<AudioSource>(camObj);
+    music.clip = clip(e, "music");
+    music.loop = true;
+
+    const float top = cam.viewportToWorld({0, 1, 0}).y;
+    const float left = cam.viewportToWorld({0, 0, 0}).x;
+    const float right = cam.viewportToWorld({1, 0, 0}).x;
+
+    ObjectHandle skyObj = e.createObject("Sky");
+    const float skyWidth = 1708.0f / 96.0f;
+    place(e, skyObj, {0, 0, 0}, std::max(1.0f, (right - left) / skyWidth));
+    draw(e, skyObj, "sky", kBackground);
+
+    // Effects left by a pop.
+    ObjectHandle explosion = e.createTemplate("Explosion");
+    draw(e, explosion, "burst", kEffects);
+    e.add<PopScript>(explosion).popSound = clip(e, "pop");
+    ObjectHandle point = e.createTemplate("Point");
+    draw(e, point, "point", kEffects, 1);
+    e.add<PointScript>(point);
+
+    for (const Kind& k : kSimpleKinds)
+        spawner.balloon.push_back(balloonTemplate(e, k, BalloonScript::BalloonCategory::simple, explosion, point));
+    spawner.plusTenBalloon = balloonTemplate(e, {"TenPlus", "balloon_tenplus", {1.0f, 0.84f, 0.20f, 1}},
+                                             BalloonScript::BalloonCategory::tenPlus, explosion, point);
+    spawner.smBalloon = balloonTemplate(e, {"Multiplier", "balloon_multiplier", {0.20f, 0.85f, 0.85f, 1}},
+                                        BalloonScript::BalloonCategory::scoreMultiplier, explosion, point);
+    spawner.bombBalloon = balloonTemplate(e, {"Bomb", "balloon_bomb", {0.42f, 0.42f, 0.50f, 1}},
+                                          BalloonScript::BalloonCategory::bomb, explosion, point);
+    // Special balloons: a ten-plus now and then, a bomb to tempt, a rare doubler as a treat.
+    spawner.tenPlusInterval = 7;
+    spawner.bombInterval = 11;
+    spawner.smInterval = 19;
+
+    // Score, top left; lives, top right.
+    ObjectHandle score = e.createObject("ScoreDisplay");
+    e.get(score)->tag = "scoreDisplay";
+    place(e, score, {left + 0.35f, top - 0.45f, 0});
+    auto& scoreScript = e.add<ScoreDisplayScript>(score);
+    scoreScript.sprites = digitSprites(e);
+    scoreScript.renderers = digitRow(e, score, false, 5, {0, 0, 0}, 0.36f, 1.0f, kHud, 0);
+
+    ObjectHandle lives = e.createObject("LivesDisplay");
+    e.get(lives)->tag = "livesDisplay";
+    place(e, lives, {right - 0.35f - 2 * 0.46f, top - 0.45f, 0});
+    auto& livesScript = e.add<LivesDisplayScript>(lives);
+    livesScript.lifeRemainingSprite = sprite(e, "life_on");
+    livesScript.lifeFinishedSprite = sprite(e, "life_off");
+    for (int i = 0; i < 3; ++i) {
+        ObjectHandle icon = e.createObject("Life" + std::to_string(i), lives);
+        place(e, icon, {0.46f * float(i), 0, 0});
+        draw(e, icon, "life_on", kHud);
+        livesScript.renderers.push_back(icon);
+    }
+
+    // Challenge header: the target balloon with its caption, and an arrow that points at it
+    // until the first right pop.
+    const float headerY = top - 1.4f;
+    ObjectHandle header = e.createObject("BalloonHeader");
+    place(e, header, {0, headerY, 0});
+    draw(e, header, "header_backdrop", kHud);
+    ObjectHandle caption = e.createObject("TargetBalloonText");
+    place(e, caption, {-0.45f, headerY, 0});
+    text(e, caption, "Pop this one!", 0.3f, kHud, 2);
+    ObjectHandle target = e.createObject("BalloonToPop");
+    place(e, target, {0.95f, headerY, 0}, 0.62f);
+    draw(e, target, kSimpleKinds[0].sprite, kHud, 1);  // white: the pattern names the kind
+    auto& targetScript = e.add<BalloonScript>(target);
+    targetScript.isStaticBalloon = true;
+    targetScript.explosion = explosion;
+    targetScript.point = point;
+    targetScript.balloonName = kSimpleKinds[0].name;
+    ObjectHandle arrow = e.createObject("Arrow");
+    place(e, arrow, {0.95f, headerY - 1.25f, 0});
+    e.get(arrow)->transform.localRotation = Quat::fromZDegrees(180);
+    draw(e, arrow, "arrow", kHud, 3);
+    spawner.balloonHeader = header;
+    spawner.balloonToPopGO = target;
+    spawner.targetBalloonTxt = caption;
+
+    // How-to-play overlays, one per mode.
+    manager.goHTP_Level1 = howToPlay(e, "HowToPlayLevel1", "htp_level1", "Tap the balloons to pop them!");
+    manager.goHTP_Level2 = howToPlay(e, "HowToPlayLevel2", "htp_level2", "Pop them before they fly away!");
+    manager.goHTP_Challenge = howToPlay(e, "HowToPlayChallenge", "htp_challenge", "Pop only the one at the top!");
+
+    // Pause overlay: the resume button sits on the panel.
+    ObjectHandle pause = e.createTemplate("PauseOverlay");
+    veil(e, pause, 0.45f);
+    ObjectHandle panel = e.createTemplate("PausePanel", pause);
+    place(e, panel, {0, 0.4f, 0});
+    draw(e, panel, "pause_panel", kOverlay, 1);
+    ObjectHandle resume = e.createTemplate("ResumeButton", pause);
+    place(e, resume, {0, -0.2f, 0});
+    draw(e, resume, "btn_play", kOverlay, 2);
+    e.add<Collider>(resume);
+    spawner.pause = pause;
+
+    // Game-over panel: the score and the best score, right-aligned, with play-again and home.
+    ObjectHandle over = e.createTemplate("GameOverPanel");
+    veil(e, over, 0.45f);
+    ObjectHandle card = e.createTemplate("GameOverCard", over);
+    draw(e, card, "gameover_panel", kOverlay, 1);
+    auto& overScript = e.add<GameOverScript>(over);
+    overScript.numberSprites = digitSprites(e);
+    overScript.currentScoreRenderers = digitRow(e, over, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    overScript.highScoreRenderers = digitRow(e, over, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    ObjectHandle again = e.createTemplate("PlayAgainButton", over);
+    place(e, again, {-0.9f, -2.3f, 0});
+    draw(e, again, "btn_replay", kOverlay, 2);
+    e.add<Collider>(again);
+    ObjectHandle home = e.createTemplate("HomeButton", over);
+    place(e, home, {0.9f, -2.3f, 0});
+    draw(e, home, "btn_home", kOverlay, 2);
+    e.add<Collider>(home);
+    spawner.gameOver = over;
+}
+
+}  // namespace sky

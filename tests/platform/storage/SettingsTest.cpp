@@ -1,0 +1,536 @@
+#include "platform/storage/Settings.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "platform/storage/DataFolder.h"
+
+namespace fs = std::filesystem;
+using sky::Settings;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "skypop-storage-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> folderListing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A second, independent connection: builds files the way another program might, holds locks,
+// and checks what really reached the disk.
+class RawDb {
+public:
+    explicit RawDb(const fs::path& path) {
+        if (sqlite3_open(path.string().c_str(), &db_) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const std::string& sql) {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
+        }
+    }
+    // typeof(value) and its text for one key, or nothing if the row is absent.
+    std::optional<std::pair<std::string, std::string>> row(const std::string& key) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT typeof(value), CAST(value AS TEXT) FROM settings WHERE key = ?1", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        std::optional<std::pair<std::string, std::string>> result;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            result.emplace(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                           reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+const char* const kSchema = "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
+
+class SettingsTest : public ::testing::Test {
+protected:
+    SettingsTest() { log_.keepLines(true); }
+
+    fs::path dbFile() const { return folder_.path() / "settings.db"; }
+    fs::path inFolder(const std::string& name) const { return folder_.path() / name; }
+
+    TempFolder folder_;
+    sky::Log log_;
+};
+
+std::string movedAsideLine(const std::string& reason, const std::string& newName) {
+    return "Settings: settings.db could not be read (" + reason + "); moved aside to " + newName +
+           ", starting from defaults";
+}
+
+TEST_F(SettingsTest, AbsentKeysAndTypeMismatchesReadAsDefaults) {
+    Settings settings(dbFile(), log_);
+    settings.setInt("volume", 4);
+    settings.setString("name", "Pip");
+
+    EXPECT_EQ(settings.getInt("missing"), 0);
+    EXPECT_EQ(settings.getInt("missing", 7), 7);
+    EXPECT_EQ(settings.getString("missing"), "");
+    EXPECT_EQ(settings.getString("missing", "sky"), "sky");
+    EXPECT_EQ(settings.getInt("name", 5), 5);
+    EXPECT_EQ(settings.getString("volume", "loud"), "loud");
+    EXPECT_TRUE(settings.hasKey("volume"));
+    EXPECT_FALSE(settings.hasKey("missing"));
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
+    Settings settings(dbFile(), log_);
+    EXPECT_FALSE(settings.hasPending());
+    settings.setInt("volume", 3);
+    settings.setString("balloon", "red");
+    settings.setInt("volume", 5);
+    settings.setString("gone", "soon");
+    settings.deleteKey("gone");
+
+    EXPECT_EQ(settings.getInt("volume"), 5);
+    EXPECT_FALSE(settings.hasKey("gone"));
+    EXPECT_TRUE(settings.hasPending());
+    const std::vector<std::pair<std::string, Settings::Value>> expected = {{"balloon", "red"}, {"volume", 5}};
+    EXPECT_EQ(settings.all(), expected);
+
+    {
+        Settings other(dbFile(), log_);
+        EXPECT_TRUE(other.all().empty());
+    }
+
+    settings.save();
+    EXPECT_FALSE(settings.hasPending());
+    {
+        Settings other(dbFile(), log_);
+        EXPECT_EQ(other.all(), expected);
+    }
+
+    // Writing back what is already saved must not cost a disk write.
+    settings.setInt("volume", 5);
+    settings.setString("balloon", "red");
+    EXPECT_FALSE(settings.hasPending());
+    // Changing only the type is a real change.
+    settings.setString("volume", "5");
+    EXPECT_TRUE(settings.hasPending());
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsTest, DestructorSavesPendingWritesIntoANewFolder) {
+    const fs::path nested = folder_.path() / "a" / "b" / "settings.db";
+    {
+        Settings settings(nested, log_);
+        settings.setInt("volume", 2);
+        settings.setInt("stars", 9);
+        settings.setString("balloon", "blue");
+        settings.save();
+        settings.deleteKey("stars");
+        settings.setString("volume", "quiet");
+    }
+    Settings reopened(nested, log_);
+    const std::vector<std::pair<std::string, Settings::Value>> expected = {{"balloon", "blue"}, {"volume", "quiet"}};
+    EXPECT_EQ(reopened.all(), expected);
+    EXPECT_FALSE(reopened.hasPending());
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsTest, ValuesRoundTripExactly) {
+    const std::vector<std::pair<std::string, Settings::Value>> cases = {
+        {"", std::string("empty key")},
+        {"emoji \xF0\x9F\x8E\x88", std::string("\xF0\x9F\x8E\x88 balloon")},
+        {"int max", INT_MAX},
+        {"int min", INT_MIN},
+        {"it's; DROP TABLE settings; --", std::string("O'Brien \"quoted\"")},
+        {"looks like a number", std::string("42")},
+        {"nul inside", std::string("a\0b", 3)},
+        {"number that is text", std::string("007")},
+        {"text empty", std::string()},
+        {"zero", 0},
+    };
+    {
+        Settings settings(dbFile(), log_);
+        for (const auto& [key, value] : cases) {
+            if (const int* number = std::get_if<int>(&value)) {
+                settings.setInt(key, *number);
+            } else {
+                settings.setString(key, std::get<std::string>(value));
+            }
+        }
+    }
+    Settings reopened(dbFile(), log_);
+    EXPECT_EQ(reopened.all(), cases);
+    EXPECT_EQ(reopened.getString("looks like a number"), "42");
+    EXPECT_EQ(reopened.getInt("looks like a number", -1), -1);
+}
+
+TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
+    enum class Death { exitWithoutCleanup, killed };
+    for (Death death : {Death::exitWithoutCleanup, Death::killed}) {
+        SCOPED_TRACE(death == Death::killed ? "SIGKILL" : "_exit");
+        for (const char* name : {"settings.db", "settings.db-wal", "settings.db-shm"}) fs::remove(inFolder(name));
+
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // Nothing may escape into the test runner's copy in this process.
+            try {
+                sky::Log childLog;
+                childLog.keepLines(true);
+                auto* settings = new Settings(dbFile(), childLog);  // never destroyed: no save on the way out
+                settings->setInt("volume", 8);
+                settings->setString("balloon", "green");
+                settings->save();
+                settings->setInt("unsaved", 1);
+                if (settings->hasPending() && childLog.lines().empty()) {
+                    if (death == Death::killed) kill(getpid(), SIGKILL);
+                    _exit(0);
+                }
+            } catch (...) {
+            }
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (death == Death::killed) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        // The commit sits in the write-ahead log, not yet folded into the file.
+        EXPECT_GT(fs::file_size(folder_.path() / "settings.db-wal"), 0u);
+
+        Settings reopened(dbFile(), log_);
+        EXPECT_EQ(reopened.getInt("volume"), 8);
+        EXPECT_EQ(reopened.getString("balloon"), "green");
+        EXPECT_FALSE(reopened.hasKey("unsaved"));
+    }
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouched) {
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+    writeBytes(dbFile(), garbage);
+    writeBytes(inFolder("settings.db-wal"), "stale log");
+    writeBytes(inFolder("settings.db.bak"), "backup");
+    writeBytes(inFolder("progress.db"), "progress");
+
+    {
+        Settings settings(dbFile(), log_);
+        EXPECT_EQ(log_.lines(), std::vector<std::string>{movedAsideLine("file is not a database", "settings.db.damaged-1")});
+        EXPECT_TRUE(settings.all().empty());
+        EXPECT_EQ(settings.getInt("volume", 6), 6);
+        settings.setInt("volume", 1);
+    }
+
+    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), garbage);
+    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1-wal")), "stale log");
+    EXPECT_EQ(readBytes(inFolder("settings.db.bak")), "backup");
+    EXPECT_EQ(readBytes(inFolder("progress.db")), "progress");
+    EXPECT_EQ(folderListing(folder_.path()),
+              (std::set<std::string>{"settings.db", "settings.db.damaged-1", "settings.db.damaged-1-wal",
+                                     "settings.db.bak", "progress.db"}));
+
+    Settings fresh(dbFile(), log_);
+    EXPECT_EQ(fresh.getInt("volume"), 1);
+    EXPECT_EQ(log_.lines().size(), 1u);
+}
+
+TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                 "INSERT INTO settings SELECT 'key' || i, printf('%.200c', 'x') FROM n");
+    }
+    std::string bytes = readBytes(dbFile());
+    ASSERT_GT(bytes.size(), 3u * 4096u);
+    for (std::size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+    writeBytes(dbFile(), bytes);
+
+    Settings settings(dbFile(), log_);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_TRUE(log_.lines()[0].starts_with("Settings: settings.db could not be read ("));
+    EXPECT_EQ(log_.lines()[0].find('\n'), std::string::npos) << log_.lines()[0];
+    EXPECT_TRUE(log_.lines()[0].ends_with("); moved aside to settings.db.damaged-1, starting from defaults"));
+    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), bytes);
+    EXPECT_FALSE(settings.hasKey("key1"));
+}
+
+TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
+    writeBytes(inFolder("settings.db.damaged-1"), "first");
+    writeBytes(inFolder("settings.db.damaged-3"), "third");
+    const std::string garbage(1024, '#');
+
+    for (const char* expected : {"settings.db.damaged-2", "settings.db.damaged-4"}) {
+        writeBytes(dbFile(), garbage);
+        { Settings settings(dbFile(), log_); }
+        EXPECT_EQ(readBytes(inFolder(expected)), garbage);
+        ASSERT_FALSE(log_.lines().empty());
+        EXPECT_EQ(log_.lines().back(), movedAsideLine("file is not a database", expected));
+    }
+    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), "first");
+    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-3")), "third");
+    EXPECT_EQ(folderListing(folder_.path()),
+              (std::set<std::string>{"settings.db", "settings.db.damaged-1", "settings.db.damaged-2",
+                                     "settings.db.damaged-3", "settings.db.damaged-4"}));
+}
+
+TEST_F(SettingsTest, OnlyTheExpectedTableLayoutIsUsed) {
+    struct Case {
+        const char* sql;
+        bool usable;
+        int volume;                  // what the file already held, when usable
+        const char* otherTable;      // must survive a usable file being opened
+    };
+    const Case cases[] = {
+        {"CREATE TABLE settings(id INTEGER PRIMARY KEY, name TEXT)", false, 0, nullptr},
+        // A typed value column would silently convert what the game writes.
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", false, 0, nullptr},
+        {"CREATE TABLE settings(key INTEGER PRIMARY KEY, value)", false, 0, nullptr},
+        {"CREATE TABLE settings(key TEXT, value)", false, 0, nullptr},
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value, extra)", false, 0, nullptr},
+        {"CREATE VIEW Settings AS SELECT 'volume' AS key, 3 AS value", false, 0, nullptr},
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL); CREATE TABLE scores(x);"
+         "INSERT INTO settings VALUES('volume', 3)",
+         true, 3, "scores"},
+        {"CREATE TABLE other(x); INSERT INTO other VALUES(1)", true, 0, "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TempFolder folder;
+        const fs::path file = folder.path() / "settings.db";
+        sky::Log log;
+        log.keepLines(true);
+        { RawDb(file).exec(c.sql); }
+
+        {
+            Settings settings(file, log);
+            EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
+            EXPECT_EQ(fs::exists(folder.path() / "settings.db.damaged-1"), !c.usable);
+            EXPECT_EQ(settings.getInt("volume"), c.volume);
+            settings.setInt("stars", 2);
+        }
+        Settings reopened(file, log);
+        EXPECT_EQ(reopened.getInt("stars"), 2);
+        EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
+        if (c.otherTable != nullptr) {
+            EXPECT_NO_THROW(RawDb(file).exec(std::string("SELECT x FROM ") + c.otherTable));
+        }
+    }
+}
+
+TEST_F(SettingsTest, ValuesTheGameNeverWritesReadAsDefaultAndCanBeReplaced) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("INSERT INTO settings VALUES ('big', 4294967296), ('small', -2147483649), ('real', 1.5),"
+                 "('blob', x'01'), ('max', 2147483647), ('min', -2147483648), ('name', 'Pip')");
+    }
+    {
+        Settings settings(dbFile(), log_);
+        EXPECT_EQ(settings.getInt("big", -1), -1);
+        EXPECT_EQ(settings.getInt("small", -1), -1);
+        EXPECT_EQ(settings.getInt("real", -1), -1);
+        EXPECT_EQ(settings.getString("blob", "none"), "none");
+        EXPECT_FALSE(settings.hasKey("big"));
+        const std::vector<std::pair<std::string, Settings::Value>> expected = {
+            {"max", INT_MAX}, {"min", INT_MIN}, {"name", "Pip"}};
+        EXPECT_EQ(settings.all(), expected);
+        EXPECT_FALSE(settings.hasPending());
+
+        settings.setInt("big", 3);
+        settings.deleteKey("real");
+        EXPECT_TRUE(settings.hasPending());
+    }
+    RawDb raw(dbFile());
+    EXPECT_EQ(raw.row("big"), std::make_pair(std::string("integer"), std::string("3")));
+    EXPECT_EQ(raw.row("real"), std::nullopt);
+    EXPECT_EQ(raw.row("blob"), std::make_pair(std::string("blob"), std::string("\x01")));
+    EXPECT_EQ(raw.row("small"), std::make_pair(std::string("integer"), std::string("-2147483649")));
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
+    Settings settings(dbFile(), log_);
+    settings.setInt("volume", 1);
+    settings.save();
+
+    {
+        RawDb other(dbFile());
+        other.exec("BEGIN IMMEDIATE");
+        settings.setInt("volume", 2);
+        settings.setString("balloon", "pink");
+        EXPECT_NO_THROW(settings.save());
+        EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (database is locked)"});
+        EXPECT_TRUE(settings.hasPending());
+        EXPECT_EQ(settings.getInt("volume"), 2);
+        other.exec("ROLLBACK");
+    }
+
+    settings.save();
+    EXPECT_FALSE(settings.hasPending());
+    EXPECT_EQ(log_.lines().size(), 1u);
+    RawDb check(dbFile());
+    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("2")));
+    EXPECT_EQ(check.row("balloon"), std::make_pair(std::string("text"), std::string("pink")));
+}
+
+TEST_F(SettingsTest, ALockedFileIsNotMistakenForDamage) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("INSERT INTO settings VALUES ('volume', 4)");
+    }
+    const std::string before = readBytes(dbFile());
+    {
+        RawDb holder(dbFile());
+        holder.exec("PRAGMA locking_mode=EXCLUSIVE");
+        holder.exec("BEGIN EXCLUSIVE");
+
+        Settings settings(dbFile(), log_);
+        EXPECT_EQ(settings.getInt("volume", -1), -1);
+        settings.setInt("volume", 9);
+        ASSERT_EQ(log_.lines().size(), 1u);
+        EXPECT_EQ(log_.lines()[0],
+                  "Settings: settings.db could not be opened (database is locked); starting from defaults, "
+                  "changes will not be saved");
+        // Leaving scope saves: that fails, and must only be logged.
+    }
+    ASSERT_EQ(log_.lines().size(), 2u);
+    EXPECT_TRUE(log_.lines()[1].starts_with("Settings: save failed ("));
+    EXPECT_EQ(folderListing(folder_.path()), std::set<std::string>{"settings.db"});
+    EXPECT_EQ(readBytes(dbFile()), before);
+
+    Settings later(dbFile(), log_);
+    EXPECT_EQ(later.getInt("volume"), 4);
+}
+
+TEST(DataFolderTest, FileAcceptsOnlyPlainNames) {
+    const sky::DataFolder folder("/data/skypop");
+    EXPECT_EQ(folder.file("settings.db"), fs::path("/data/skypop/settings.db"));
+    EXPECT_EQ(folder.file(".hidden"), fs::path("/data/skypop/.hidden"));
+    EXPECT_EQ(folder.file("..."), fs::path("/data/skypop/..."));
+
+    for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
+                                 std::string_view("a/b"), std::string_view("/etc/passwd"), std::string_view("../up"),
+                                 std::string_view("dir/"), std::string_view("a\\b"), std::string_view("..\\up"),
+                                 std::string_view("a\0b", 3)}) {
+        SCOPED_TRACE(std::string(bad));
+        EXPECT_THROW(folder.file(bad), std::invalid_argument);
+    }
+}
+
+TEST(DataFolderTest, EnsureCreatesTheFolderOnlyWhenAsked) {
+    TempFolder temp;
+    const sky::DataFolder folder(temp.path() / "deep" / "er" / "skypop");
+    EXPECT_EQ(folder.root(), temp.path() / "deep" / "er" / "skypop");
+    EXPECT_FALSE(fs::exists(temp.path() / "deep"));
+    folder.ensure();
+    EXPECT_TRUE(fs::is_directory(folder.root()));
+    EXPECT_NO_THROW(folder.ensure());
+
+    writeBytes(temp.path() / "plain", "x");
+    EXPECT_THROW(sky::DataFolder(temp.path() / "plain").ensure(), fs::filesystem_error);
+}
+
+// Puts an environment variable back the way it was.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvOverride() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DataFolderTest, DefaultRootHonoursXdgDataHome) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/srv/xdg", "/srv/xdg/skypop"},
+        {"/srv/xdg/", "/srv/xdg/skypop"},
+        {nullptr, "/home/kid/.local/share/skypop"},
+        {"", "/home/kid/.local/share/skypop"},
+        {"relative/share", "/home/kid/.local/share/skypop"},
+    };
+    const EnvOverride home("HOME", "/home/kid");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg != nullptr ? c.xdg : "(unset)");
+        const EnvOverride xdg("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(sky::DataFolder::defaultRoot(), fs::path(c.expected));
+    }
+}
+
+}  // namespace

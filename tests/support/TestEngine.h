@@ -1,0 +1,67 @@
+#pragma once
+// A fresh Engine per test: temporary data folder, fixed seed, silent audio, game statics reset.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "game/BalloonSpawner.h"
+#include "game/GameManager.h"
+#include "platform/Engine.h"
+
+namespace sky::test {
+
+inline std::filesystem::path makeTempDir() {
+    static std::mt19937_64 rng{std::random_device{}()};
+    auto dir = std::filesystem::temp_directory_path() / ("skypop-test-" + std::to_string(rng()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline void resetGameStatics() {
+    BalloonSpawner::currentState = BalloonSpawner::GameStates::Playing;
+    BalloonSpawner::isChallangeMode = false;
+    GameManager::isChallengeMode = false;
+    GameManager::isLevel1 = false;
+    GameManager::isLevel2 = false;
+    GameManager::startSpeed = 0.5f;
+    GameManager::startInterval = 1.0f;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() : dir(makeTempDir()) {
+        resetGameStatics();
+        engine = std::make_unique<Engine>(EngineOptions{dir, 7, {1000, 1000}});
+        engine->log().keepLines(true);
+    }
+    ~EngineTest() override {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        resetGameStatics();
+    }
+    // Restarts the engine on the same data folder, as a new process would.
+    void restart(ScreenSize screen = {1000, 1000}) {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen});
+        engine->log().keepLines(true);
+    }
+    void frames(int n, double dt = 1.0 / 60) {
+        for (int i = 0; i < n; ++i) engine->frame(dt);
+    }
+    // Runs frames until game time has advanced by `seconds` (at the current time scale).
+    void runFor(double seconds, double dt = 1.0 / 60) {
+        double until = engine->clock().time + seconds - 1e-9;
+        for (int guard = 0; engine->clock().time < until && guard < 1000000; ++guard) engine->frame(dt);
+    }
+    // Press and release at a world point, one frame each.
+    void tapWorld(Vec3 w);
+
+    std::filesystem::path dir;
+    std::unique_ptr<Engine> engine;
+};
+
+}  // namespace sky::test
