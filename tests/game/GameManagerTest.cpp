@@ -1,0 +1,88 @@
+// Game set-up by level, the how-to-play overlay and the difficulty ramp.
+#include <gtest/gtest.h>
+
+#include "game/GameTest.h"
+
+namespace sky::test {
+namespace {
+
+struct RampCase {
+    float startSpeed;
+    std::vector<float> speedsEvery30s;  // speed after 0, 30, 60, ... seconds of play
+};
+
+class Ramp : public PlayScene, public ::testing::WithParamInterface<RampCase> {};
+
+TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
+    const auto c = GetParam();
+    GameManager::startSpeed = c.startSpeed;
+    load();
+    dismissOverlay();
+    spawner->ChangeGameState(BalloonSpawner::GameStates::Over);  // keep the scene light
+    for (float expected : c.speedsEvery30s) {
+        EXPECT_FLOAT_EQ(manager->speed, expected);
+        runFor(30);
+    }
+    const Method* ramp = findMethod(manager->methods(), "IncreaseDifficulty");
+    EXPECT_FALSE(engine->timers().isScheduled(manager->handle(), ramp)) << "the ramp ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Ramp,
+                         ::testing::Values(RampCase{0.5f, {0.5f, 0.5f}}, RampCase{2.0f, {2.0f, 1.5f, 1.0f, 0.5f, 0.5f}},
+                                           RampCase{0.7f, {0.7f, 0.2f, 0.2f}}));
+
+TEST_F(PlayScene, NewBalloonsTakeTheSpeedOfTheirMoment) {
+    GameManager::startSpeed = 2;
+    load();
+    dismissOverlay();
+    runFor(1.05);
+    ASSERT_EQ(balloons().size(), 1u);
+    ObjectHandle early = balloons()[0];
+    runFor(30);
+    EXPECT_FLOAT_EQ(balloonScript(early)->speed, 2.0f);
+    EXPECT_FLOAT_EQ(balloonScript(balloons().back())->speed, 1.5f);
+}
+
+struct LevelCase {
+    bool challenge, level2, level1;
+    const char* overlay;
+    bool livesShown;
+};
+
+class Levels : public PlayScene, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
+    const auto c = GetParam();
+    GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = c.challenge;
+    GameManager::isLevel2 = c.level2;
+    GameManager::isLevel1 = c.level1;
+    load();
+    frames(1);
+    ObjectHandle htp = engine->findWithTag("HTP");
+    ASSERT_TRUE(htp);
+    EXPECT_EQ(engine->get(htp)->name, c.overlay);
+    EXPECT_EQ(bool(engine->find("LivesDisplay")), c.livesShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Levels,
+                         ::testing::Values(LevelCase{false, false, false, "HowToPlayLevel1", true},
+                                           LevelCase{false, false, true, "HowToPlayLevel1", false},
+                                           LevelCase{false, true, false, "HowToPlayLevel2", true},
+                                           LevelCase{true, false, false, "HowToPlayChallenge", true},
+                                           LevelCase{false, true, true, "HowToPlayLevel2", false}));
+
+TEST_F(PlayScene, TheOverlayIgnoresPressesUnlessTheGameIsPaused) {
+    load();
+    ObjectHandle htp = engine->findWithTag("HTP");
+    BalloonSpawner::currentState = BalloonSpawner::GameStates::Playing;
+    tapWorld(engine->worldPosition(htp));
+    EXPECT_TRUE(engine->alive(htp));
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    BalloonSpawner::currentState = BalloonSpawner::GameStates::Paused;
+    tapWorld(engine->worldPosition(htp));
+    EXPECT_FALSE(engine->alive(htp));
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace sky::test
