@@ -6,6 +6,7 @@
 
 #include "game/BalloonScript.h"
 #include "game/BalloonSpawner.h"
+#include "game/FadeInOutObject.h"
 #include "game/GameManager.h"
 #include "game/GameOverScript.h"
 #include "game/LivesDisplayScript.h"
@@ -206,6 +207,7 @@ void buildMainScene(Engine& e) {
     place(e, arrow, {0.95f, headerY - 1.25f, 0});
     e.get(arrow)->transform.localRotation = Quat::fromZDegrees(180);
     draw(e, arrow, "arrow", kHud, 3);
+    e.add<FadeInOutObject>(arrow);  // a gentle pulse draws a small child's eye to the target
     spawner.balloonHeader = header;
     spawner.balloonToPopGO = target;
     spawner.targetBalloonTxt = caption;

@@ -50,7 +50,7 @@ TEST_F(BalloonSteps, StepsZigZagOneUnitUpAndClampToTheView) {
     Vec3 p = engine->worldPosition(b);
     EXPECT_NEAR(p.x, 4.5f, 1e-4);  // 4.2 + 1 clamped to 5 - 0.5
     EXPECT_NEAR(p.y, 1.0f, 1e-4);
-    runFor(0.5 + 1.0);  // the wait, then the next step, to the left
+    runFor(0.5 + 1.0 + 0.05);  // the wait, then the next step, to the left
     p = engine->worldPosition(b);
     EXPECT_NEAR(p.x, 3.5f, 1e-4);
     EXPECT_NEAR(p.y, 2.0f, 1e-4);
@@ -64,7 +64,7 @@ TEST_F(BalloonSteps, EachStepTiltsTowardsItsSideAndStandsUpAgain) {
     engine->get<BalloonScript>(b)->MoveBalloon();
     runFor(1.0);
     EXPECT_NEAR(engine->worldRotation(b).zDegrees(), -10.0f, 0.05f);
-    runFor(1.0);
+    runFor(1.05);
     EXPECT_NEAR(engine->worldRotation(b).zDegrees(), 0.0f, 0.05f);
 }
 
@@ -86,8 +86,8 @@ TEST_P(TopEdge, OnlyLevelTwoStepsThatEndAboveTheTopCostALife) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TopEdge,
                          ::testing::Values(TopEdgeCase{4.0f, true, 0},    // ends exactly on the edge
-                                           TopEdgeCase{4.5f, true, 1},    // ends above it
-                                           TopEdgeCase{4.5f, false, 0},   // not level 2
+                                           TopEdgeCase{4.2f, true, 1},    // ends above it, still in view
+                                           TopEdgeCase{4.2f, false, 0},   // not level 2
                                            TopEdgeCase{2.0f, true, 0}));  // well inside
 
 TEST_F(BalloonSteps, OutsideLevelTwoAndChallengeABalloonNeverCostsALife) {

@@ -21,7 +21,7 @@ TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
     spawner->ChangeGameState(BalloonSpawner::GameStates::Over);  // keep the scene light
     for (float expected : c.speedsEvery30s) {
         EXPECT_FLOAT_EQ(manager->speed, expected);
-        runFor(30);
+        runFor(30.05);  // a step is scheduled from the frame that ran the last one
     }
     const Method* ramp = findMethod(manager->methods(), "IncreaseDifficulty");
     EXPECT_FALSE(engine->timers().isScheduled(manager->handle(), ramp)) << "the ramp ended";
@@ -37,9 +37,10 @@ TEST_F(PlayScene, NewBalloonsTakeTheSpeedOfTheirMoment) {
     dismissOverlay();
     runFor(1.05);
     ASSERT_EQ(balloons().size(), 1u);
-    ObjectHandle early = balloons()[0];
+    EXPECT_FLOAT_EQ(balloonScript(balloons()[0])->speed, 2.0f);
     runFor(30);
-    EXPECT_FLOAT_EQ(balloonScript(early)->speed, 2.0f);
+    // Balloons from before the ramp step keep their speed; new ones take the shorter step.
+    EXPECT_FLOAT_EQ(balloonScript(balloons().front())->speed, 2.0f);
     EXPECT_FLOAT_EQ(balloonScript(balloons().back())->speed, 1.5f);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/storage/Settings.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -226,6 +227,7 @@ TEST_F(EngineCore, MessagesReachEveryAnsweringComponentAndAreDroppedOtherwise) {
     engine->loadSceneNow("Test");
     recorder(a, "one");
     recorder(a, "two");
+    engine->flushStarts();
     log.clear();
     EXPECT_TRUE(engine->sendMessage(a, "Value", Arg{5}));
     EXPECT_EQ(log, (std::vector<std::string>{"one value 5", "two value 5"}));

@@ -1,0 +1,97 @@
+#include "app/HeadlessRunner.h"
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "app/StateDump.h"
+#include "platform/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace sky {
+
+namespace {
+
+constexpr int kScriptPointer = 0;
+
+// The screen point of the oldest active object with the name (or tag) whose position is in view.
+bool objectPoint(Engine& e, const ScriptCommand& c, Vec2& out) {
+    Camera* cam = e.mainCamera();
+    if (!cam) return false;
+    for (ObjectHandle h : e.sceneObjects()) {
+        const GameObject* o = e.get(h);
+        if (!o || !e.activeInHierarchy(h)) continue;
+        bool match = c.kind == ScriptCommand::Kind::TapObject ? o->name == c.text : o->tag == c.text;
+        if (!match) continue;
+        Vec3 v = cam->worldToViewport(e.worldPosition(h));
+        if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) continue;
+        out = {v.x * float(e.screen().width), v.y * float(e.screen().height)};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& script) {
+    const double dt = 1.0 / o.fps;
+    const long frames = o.frames ? *o.frames : long(std::llround(*o.seconds * o.fps));
+    std::unique_ptr<SdlRenderer> canvas;  // made on the first screenshot only
+    std::vector<Vec2> releases;           // taps release one frame after their press
+    size_t next = 0;
+
+    for (long f = 0; f < frames; ++f) {
+        const double now = double(f + 1) * dt;  // unscaled time at this frame
+        for (Vec2 p : releases) e.pointerUp(kScriptPointer, p);
+        releases.clear();
+
+        std::vector<const ScriptCommand*> after;  // commands that look at the finished frame
+        bool draw = false;
+        for (; next < script.size() && script[next].seconds <= now + 1e-9; ++next) {
+            const ScriptCommand& c = script[next];
+            const Vec2 px{c.x * float(e.screen().width), c.y * float(e.screen().height)};
+            using K = ScriptCommand::Kind;
+            switch (c.kind) {
+                case K::Tap: e.pointerDown(kScriptPointer, px), releases.push_back(px); break;
+                case K::Press: e.pointerDown(kScriptPointer, px); break;
+                case K::Release: e.pointerUp(kScriptPointer, px); break;
+                case K::TapObject:
+                case K::TapTag:
+                    if (Vec2 p; objectPoint(e, c, p)) e.pointerDown(kScriptPointer, p), releases.push_back(p);
+                    break;
+                case K::Screenshot: draw = true; [[fallthrough]];
+                case K::DumpState:
+                case K::Quit: after.push_back(&c); break;
+            }
+        }
+        if (draw) {
+            if (!canvas) canvas = SdlRenderer::createSoftware(e.sprites(), SKYPOP_ASSET_DIR, e.screen().width, e.screen().height);
+            e.setRenderer(canvas.get());
+        }
+        e.frame(dt);
+        e.setRenderer(nullptr);
+
+        for (const ScriptCommand* c : after) {
+            if (c->kind == ScriptCommand::Kind::Screenshot) {
+                if (!canvas->savePng(c->text)) {
+                    std::cerr << "skypop: screenshot " << c->text << ": cannot be written\n";
+                    return 2;
+                }
+            } else if (c->kind == ScriptCommand::Kind::DumpState) {
+                writeStateDump(e, c->text);
+            } else {
+                e.applicationQuit();
+                if (o.dumpState) writeStateDump(e, *o.dumpState);
+                return 0;
+            }
+        }
+        if (e.hasQuit()) break;
+    }
+    // The end of a run is the application quitting: quit steps run and settings are saved.
+    e.applicationQuit();
+    if (o.dumpState) writeStateDump(e, *o.dumpState);
+    return 0;
+}
+
+}  // namespace sky

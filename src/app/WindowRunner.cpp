@@ -1,0 +1,226 @@
+#include "app/WindowRunner.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlContext.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace sky {
+
+namespace {
+
+constexpr int kMousePointer = -1;
+constexpr double kMaxFrameSeconds = 0.1;  // a stall (a dragged window, a debugger) is not a leap in time
+constexpr double kCapSeconds = 1.0 / 60;
+
+// A window asked for bigger than the screen (960 tall on a small laptop) is shrunk, keeping
+// its shape, so the whole play field shows.
+void fitToDisplay(int& w, int& h) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    // Leave room for the title bar.
+    const double scale = std::min({1.0, double(usable.w) / w, double(usable.h - 40) / h});
+    if (scale <= 0 || scale >= 1) return;
+    w = std::max(1, int(w * scale));
+    h = std::max(1, int(h * scale));
+}
+
+// The scene may already have started its music on the silent device the engine began with;
+// those sources start again on the new device.
+void switchAudio(Engine& e, std::unique_ptr<Audio> device) {
+    std::vector<ComponentHandle> playing;
+    for (ObjectHandle h : e.sceneObjects()) {
+        const GameObject* o = e.get(h);
+        if (!o) continue;
+        for (const auto& c : o->components())
+            if (auto* s = dynamic_cast<AudioSource*>(c.get()); s && s->isPlaying()) {
+                s->stop();
+                playing.push_back(s->handle());
+            }
+    }
+    e.setAudio(std::move(device));
+    for (ComponentHandle h : playing)
+        if (auto* s = dynamic_cast<AudioSource*>(e.get(h))) s->play();
+}
+
+// Holds frames to the display's pace. With vsync, presenting already waits; without it (or
+// when presenting turns out not to wait, as on a virtual display or a hidden window) we
+// sleep out the rest of a 60 Hz frame. Never a busy wait: a still screen must not heat a phone
+// or burn a laptop's core.
+class FramePacer {
+public:
+    explicit FramePacer(bool vsync) : vsync_(vsync), frequency_(double(SDL_GetPerformanceFrequency())) {
+        next_ = now();
+        last_ = next_;
+    }
+
+    // Waits as needed, and returns the seconds since the previous call.
+    double wait() {
+        if (vsync_) {
+            // Many frames far shorter than any display's refresh: presenting isn't waiting.
+            double since = now() - last_;
+            fastFrames_ = since < 0.004 ? fastFrames_ + 1 : 0;
+            if (fastFrames_ > 30) vsync_ = false;
+        }
+        if (!vsync_) {
+            double remaining = next_ - now();
+            if (remaining > 0.001) SDL_Delay(Uint32(remaining * 1000));
+            next_ = std::max(next_ + kCapSeconds, now());
+        }
+        double t = now();
+        double interval = t - last_;
+        last_ = t;
+        return interval;
+    }
+
+private:
+    double now() const { return double(SDL_GetPerformanceCounter()) / frequency_; }
+
+    bool vsync_;
+    double frequency_;
+    double next_ = 0, last_ = 0;
+    int fastFrames_ = 0;
+};
+
+}  // namespace
+
+GameWindow::GameWindow(Engine& engine, std::unique_ptr<SdlContext> context)
+    : engine_(engine), context_(std::move(context)) {}
+
+GameWindow::~GameWindow() {
+    if (engine_.renderer() == renderer_.get()) engine_.setRenderer(nullptr);
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions& options) {
+    // A click that brings the window to the front also pops: a child taps once, not twice.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A desktop compositor stays on: this is a windowed game, not a benchmark.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    std::unique_ptr<SdlContext> context;
+    try {
+        context = std::make_unique<SdlContext>(SDL_INIT_VIDEO);
+    } catch (const std::runtime_error& e) {
+        throw NoDisplayError(e.what());
+    }
+    std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
+
+    int width = std::max(1, options.width), height = std::max(1, options.height);
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    else fitToDisplay(width, height);
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  flags);
+    if (!w->window_) throw std::runtime_error(std::string("can't open a window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(w->window_, 160, 160);
+
+    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), SKYPOP_ASSET_DIR, true);
+    switchAudio(engine, SdlAudio::open(engine.log()));
+    engine.setRenderer(w->renderer_.get());
+    engine.setScreen(w->renderer_->drawableSize());
+    // Everything rasterised before the first frame, so the first balloons don't stutter.
+    if (const Camera* cam = engine.mainCamera()) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
+    return w;
+}
+
+Vec2 GameWindow::windowToScreen(Vec2 p) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    ScreenSize d = renderer_->drawableSize();
+    if (ww <= 0 || wh <= 0) return {};
+    return {p.x * float(d.width) / float(ww), (float(wh) - p.y) * float(d.height) / float(wh)};
+}
+
+Vec2 GameWindow::screenToWindow(Vec2 p) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    ScreenSize d = renderer_->drawableSize();
+    if (d.width <= 0 || d.height <= 0) return {};
+    return {p.x * float(ww) / float(d.width), float(wh) - p.y * float(wh) / float(d.height)};
+}
+
+void GameWindow::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: engine_.requestQuit(); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // SDL also reports each touch as a mouse click; the finger events below count it.
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            Vec2 p = windowToScreen({float(ev.button.x), float(ev.button.y)});
+            if (ev.type == SDL_MOUSEBUTTONDOWN) engine_.pointerDown(kMousePointer, p);
+            else engine_.pointerUp(kMousePointer, p);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            // Each finger is its own pointer, so two fingers pop two balloons.
+            const int pointer = int(uint64_t(ev.tfinger.fingerId) & 0x7fffffffu);
+            ScreenSize d = renderer_->drawableSize();
+            Vec2 p{ev.tfinger.x * float(d.width), (1.0f - ev.tfinger.y) * float(d.height)};
+            if (ev.type == SDL_FINGERDOWN) engine_.pointerDown(pointer, p);
+            else engine_.pointerUp(pointer, p);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) engine_.setScreen(renderer_->drawableSize());
+            break;
+        default: break;
+    }
+}
+
+bool GameWindow::pumpAndFrame(double dt) {
+    if (engine_.hasQuit()) return false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    engine_.frame(dt);
+    return !engine_.hasQuit();
+}
+
+std::string frameTimeSummary(std::vector<double> ms) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(2);
+    std::sort(ms.begin(), ms.end());
+    // Nearest rank: the smallest time that at least p of the frames did not exceed.
+    auto pct = [&](double p) {
+        if (ms.empty()) return 0.0;
+        size_t rank = size_t(std::ceil(p * double(ms.size())));
+        return ms[std::clamp<size_t>(rank, 1, ms.size()) - 1];
+    };
+    out << "frame time ms: p50 " << pct(0.50) << " p95 " << pct(0.95) << " p99 " << pct(0.99) << " max "
+        << (ms.empty() ? 0.0 : ms.back()) << " (" << ms.size() << " frames)";
+    return out.str();
+}
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    std::unique_ptr<GameWindow> window;
+    try {
+        window = GameWindow::open(engine, options);
+    } catch (const NoDisplayError& e) {
+        std::cerr << "skypop: can't start video: " << e.what() << "\n";
+        return kNoDisplay;
+    }
+    FramePacer pacer(window->renderer().hasVsync());
+    std::vector<double> frameMs;
+    double dt = kCapSeconds;
+    while (window->pumpAndFrame(dt)) {
+        double interval = pacer.wait();
+        if (options.stats) frameMs.push_back(interval * 1000.0);
+        dt = std::min(interval, kMaxFrameSeconds);
+    }
+    if (options.stats) std::cout << frameTimeSummary(std::move(frameMs)) << std::endl;
+    return 0;
+}
+
+}  // namespace sky

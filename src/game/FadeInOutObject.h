@@ -1,0 +1,19 @@
+#pragma once
+// Makes a sprite pulse: its alpha falls and rises, one step a frame, without end.
+#include "platform/object/Component.h"
+#include "platform/time/Routine.h"
+
+namespace sky {
+
+class FadeInOutObject : public ComponentOf<FadeInOutObject> {
+public:
+    void start() override;
+    std::span<const Method> methods() const override;
+    void StartFadeOut();
+    void StartFadeIn();
+
+    Routine FadeOut();
+    Routine FadeIn();
+};
+
+}  // namespace sky

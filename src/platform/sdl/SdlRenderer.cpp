@@ -1,0 +1,424 @@
+#include "platform/sdl/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/render/Sprite.h"
+#include "platform/sdl/SdlContext.h"
+
+namespace sky {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path findFont() {
+    // Debian's fonts-dejavu-core puts them here; bold reads best at a child's distance.
+    static const char* const kCandidates[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    for (const char* c : kCandidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(c, ec)) return c;
+    }
+    return {};
+}
+
+namespace {
+
+// No texture bigger than this: a sky for a giant window would otherwise ask for hundreds of MB.
+constexpr int kMaxTextureSide = 8192;
+// Enough for every caption a screen shows; old ones go first.
+constexpr size_t kTextCacheSize = 64;
+
+Uint8 channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+int rasterSide(float sourcePixels, float sourcePpu, float ppu, int limit) {
+    // The small tolerance keeps 96.00001 from becoming 97 pixels.
+    double side = std::ceil(double(sourcePixels) / double(sourcePpu) * double(ppu) - 1e-3);
+    return int(std::clamp(side, 1.0, double(limit)));
+}
+
+void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c_str()); }
+
+// A plain white shape for a sprite whose art is missing: the game stays playable, only plainer.
+SDL_Surface* plainShape(int w, int h, bool round) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    if (!round) {
+        SDL_FillRect(s, nullptr, 0xffffffffu);
+        return s;
+    }
+    // Coverage from the distance to the edge, in pixels, so the rim is soft rather than jagged.
+    const float rx = float(w) * 0.5f, ry = float(h) * 0.5f;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            float nx = (float(x) + 0.5f - rx) / rx, ny = (float(y) + 0.5f - ry) / ry;
+            float d = std::sqrt(nx * nx + ny * ny);
+            float edge = (1.0f - d) * std::min(rx, ry);  // roughly pixels inside the rim
+            Uint32 a = Uint32(std::lround(std::clamp(edge + 0.5f, 0.0f, 1.0f) * 255.0f));
+            row[x] = (a << 24) | 0x00ffffffu;
+        }
+    }
+    return s;
+}
+
+struct SpriteSlot {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool sourceRead = false;
+    std::string svg;  // the file, read once; empty when missing
+    bool warned = false;
+};
+
+struct TextSlot {
+    std::string text;
+    int height = 0;
+    Uint32 rgb = 0;
+    SDL_Texture* texture = nullptr;
+    int width = 0, pixelHeight = 0;
+    uint64_t lastUse = 0;
+};
+
+struct Frame {
+    Color clear;
+    float pixelsPerUnit = 1;
+    std::vector<std::variant<SpriteDraw, TextDraw>> draws;
+};
+
+}  // namespace
+
+struct SdlRenderer::Impl {
+    SdlContext context;  // first in, last out: everything below needs the libraries
+    const SpriteRegistry& sprites;
+    fs::path assetDir;
+    SDL_Surface* target = nullptr;  // the software renderer's canvas; null for a window
+    SDL_Renderer* renderer = nullptr;
+    int maxTexture = kMaxTextureSide;
+    float pixelsPerUnit = 0;
+    std::vector<SpriteSlot> spriteSlots;
+
+    TTF_Font* font = nullptr;
+    bool fontTried = false;
+    float lineHeightPerPoint = 0;
+    std::vector<TextSlot> textSlots;
+    uint64_t textTick = 0;
+
+    // A window's back buffer is undefined once presented, so a window screenshot draws the
+    // last frame again from this list.
+    bool recording = false;
+    Frame current, last;
+    bool hasLast = false;
+
+    Impl(const SpriteRegistry& s, fs::path dir) : sprites(s), assetDir(std::move(dir)) {}
+
+    ~Impl() {
+        for (auto& s : spriteSlots)
+            if (s.texture) SDL_DestroyTexture(s.texture);
+        for (auto& t : textSlots)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+        if (font) TTF_CloseFont(font);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (target) SDL_FreeSurface(target);
+    }
+
+    void finishSetup() {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0) {
+            if (info.max_texture_width > 0) maxTexture = std::min(maxTexture, info.max_texture_width);
+            if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
+        }
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    SDL_Texture* upload(SDL_Surface* s) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    void readSource(SpriteSlot& slot, const SpriteInfo& info) {
+        slot.sourceRead = true;
+        if (info.asset.empty()) return;  // a plain shape on purpose
+        std::ifstream in(assetDir / info.asset, std::ios::binary);
+        if (in) slot.svg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (slot.svg.empty()) {
+            warn("sprite '" + info.name + "': " + info.asset + " not found; drawn as a plain shape");
+            slot.warned = true;
+        }
+    }
+
+    // The sprite's texture at the current pixels per unit, made or remade as needed.
+    SpriteSlot* sprite(Sprite s) {
+        if (!s || s.id > sprites.size()) return nullptr;
+        if (spriteSlots.size() < sprites.size()) spriteSlots.resize(sprites.size());
+        SpriteSlot& slot = spriteSlots[s.id - 1];
+        const SpriteInfo& info = sprites.info(s);
+        const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
+        const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
+        const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
+        if (slot.texture && slot.width == w && slot.height == h) return &slot;
+        if (slot.texture) SDL_DestroyTexture(slot.texture);
+        slot.texture = nullptr;
+        if (!slot.sourceRead) readSource(slot, info);
+
+        SDL_Surface* surface = nullptr;
+        if (!slot.svg.empty()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(slot.svg.data(), int(slot.svg.size()));
+            surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!surface && !slot.warned) {
+                warn("sprite '" + info.name + "': " + info.asset + " can't be drawn (" + IMG_GetError() +
+                     "); drawn as a plain shape");
+                slot.warned = true;
+            }
+        }
+        if (!surface) surface = plainShape(w, h, info.round);
+        if (!surface) return nullptr;
+        slot.texture = upload(surface);
+        SDL_FreeSurface(surface);
+        slot.width = w;
+        slot.height = h;
+        return slot.texture ? &slot : nullptr;
+    }
+
+    bool openFont() {
+        if (fontTried) return font != nullptr;
+        fontTried = true;
+        fs::path path = findFont();
+        if (path.empty()) {
+            warn("no DejaVu Sans font found (Debian package fonts-dejavu-core); text is not drawn");
+            return false;
+        }
+        // Measured once at a large size: line height grows in proportion to the point size.
+        constexpr int kProbe = 100;
+        font = TTF_OpenFont(path.c_str(), kProbe);
+        if (!font) {
+            warn("font " + path.filename().string() + " can't be opened (" + TTF_GetError() + "); text is not drawn");
+            return false;
+        }
+        lineHeightPerPoint = float(TTF_FontHeight(font)) / float(kProbe);
+        if (lineHeightPerPoint <= 0) lineHeightPerPoint = 1.17f;
+        return true;
+    }
+
+    SDL_Surface* renderLine(const std::string& text, SDL_Color c) {
+        // Only a caption that asks for it is broken at its newlines.
+        return text.find('\n') != std::string::npos ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0)
+                                                    : TTF_RenderUTF8_Blended(font, text.c_str(), c);
+    }
+
+    SDL_Surface* renderText(const std::string& text, int height, SDL_Color c) {
+        int points = std::max(1, int(std::lround(float(height) / lineHeightPerPoint)));
+        TTF_SetFontSize(font, points);
+        SDL_Surface* fill = renderLine(text, c);
+        if (!fill) return nullptr;
+        // Light text gets a thin dark rim so it reads over a pale sky.
+        const float luma = 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b);
+        if (luma < 0.6f * 255.0f) return fill;
+        const int rim = std::max(1, height / 16);
+        TTF_SetFontOutline(font, rim);
+        SDL_Surface* outline = renderLine(text, SDL_Color{30, 30, 60, 255});
+        TTF_SetFontOutline(font, 0);
+        if (!outline) return fill;
+        SDL_Rect at{rim, rim, fill->w, fill->h};
+        SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(fill, nullptr, outline, &at);
+        SDL_FreeSurface(fill);
+        return outline;
+    }
+
+    TextSlot* text(const std::string& s, int height, Color color) {
+        if (!openFont()) return nullptr;
+        const SDL_Color c{channel(color.r), channel(color.g), channel(color.b), 255};
+        const Uint32 rgb = (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b;
+        ++textTick;
+        for (TextSlot& t : textSlots)
+            if (t.height == height && t.rgb == rgb && t.text == s) {
+                t.lastUse = textTick;
+                return &t;
+            }
+        SDL_Surface* surface = renderText(s, height, c);
+        if (!surface) return nullptr;
+        SDL_Texture* texture = upload(surface);
+        TextSlot made{s, height, rgb, texture, surface->w, surface->h, textTick};
+        SDL_FreeSurface(surface);
+        if (!texture) return nullptr;
+        if (textSlots.size() < kTextCacheSize) {
+            textSlots.push_back(std::move(made));
+            return &textSlots.back();
+        }
+        auto oldest = std::min_element(textSlots.begin(), textSlots.end(),
+                                       [](const TextSlot& a, const TextSlot& b) { return a.lastUse < b.lastUse; });
+        SDL_DestroyTexture(oldest->texture);
+        *oldest = std::move(made);
+        return &*oldest;
+    }
+
+    void clear(Color c) {
+        // A screen is opaque whatever the camera says.
+        SDL_SetRenderDrawColor(renderer, channel(c.r), channel(c.g), channel(c.b), 255);
+        SDL_RenderClear(renderer);
+    }
+
+    void copy(SDL_Texture* t, const SDL_FRect& dst, Color color, float angle, int flip) {
+        SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
+        SDL_SetTextureAlphaMod(t, channel(color.a));
+        // The plain copy is much cheaper in software (no rotated scratch image of the whole
+        // sprite), and the full-screen veil is drawn every paused frame.
+        if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
+            SDL_RenderCopyF(renderer, t, nullptr, &dst);
+            return;
+        }
+        // SDL turns clockwise; the engine's angles turn counter-clockwise on screen.
+        SDL_RenderCopyExF(renderer, t, nullptr, &dst, -double(angle), nullptr, SDL_RendererFlip(flip));
+    }
+
+    void drawSprite(const SpriteDraw& d) {
+        if (!d.sprite || d.color.a <= 0) return;
+        const float w = std::fabs(d.width), h = std::fabs(d.height);
+        if (w < 0.01f || h < 0.01f) return;
+        SpriteSlot* slot = sprite(d.sprite);
+        if (!slot) return;
+        int flip = (d.width < 0 ? SDL_FLIP_HORIZONTAL : 0) | (d.height < 0 ? SDL_FLIP_VERTICAL : 0);
+        copy(slot->texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, d.color, d.angleDegrees, flip);
+    }
+
+    void drawText(const TextDraw& d) {
+        if (d.text.empty() || d.color.a <= 0) return;
+        const int height = int(std::lround(d.height));
+        if (height < 1) return;
+        TextSlot* t = text(d.text, height, d.color);
+        if (!t) return;
+        // Drawn at the size it was rendered: text stays crisp, and its centre is where asked.
+        const float w = float(t->width), h = float(t->pixelHeight);
+        copy(t->texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, Color{1, 1, 1, d.color.a}, 0,
+             SDL_FLIP_NONE);
+    }
+
+    void replay(const Frame& f) {
+        pixelsPerUnit = f.pixelsPerUnit;
+        clear(f.clear);
+        for (const auto& d : f.draws) {
+            if (const auto* s = std::get_if<SpriteDraw>(&d)) drawSprite(*s);
+            else drawText(std::get<TextDraw>(d));
+        }
+    }
+
+    bool saveWindowFrame(const fs::path& file) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!shot) return false;
+        bool ok = false;
+        SDL_Texture* canvas = nullptr;
+        if (hasLast && SDL_RenderTargetSupported(renderer))
+            canvas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (canvas && SDL_SetRenderTarget(renderer, canvas) == 0) {
+            const float savedPpu = pixelsPerUnit;
+            replay(last);
+            pixelsPerUnit = savedPpu;
+            ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+            SDL_SetRenderTarget(renderer, nullptr);
+        } else {
+            // No way to draw off screen: what is left in the back buffer is the best we have.
+            ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+        }
+        if (canvas) SDL_DestroyTexture(canvas);
+        ok = ok && IMG_SavePNG(shot, file.c_str()) == 0;
+        SDL_FreeSurface(shot);
+        return ok;
+    }
+};
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SdlRenderer::~SdlRenderer() = default;
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& sprites, fs::path assetDir, int width,
+                                                         int height) {
+    auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
+    impl->target = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!impl->target) throw std::runtime_error(std::string("can't make a canvas: ") + SDL_GetError());
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->target);
+    if (!impl->renderer) throw std::runtime_error(std::string("can't make a software renderer: ") + SDL_GetError());
+    impl->finishSetup();
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
+                                                          fs::path assetDir, bool vsync) {
+    auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
+    impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) throw std::runtime_error(std::string("can't make a renderer for the window: ") + SDL_GetError());
+    impl->recording = true;
+    impl->finishSetup();
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
+    // Sprites notice the new size when they are drawn, so only the ones in use are remade.
+    impl_->pixelsPerUnit = pixelsPerUnit;
+    impl_->clear(clear);
+    if (impl_->recording) {
+        impl_->current.clear = clear;
+        impl_->current.pixelsPerUnit = pixelsPerUnit;
+        impl_->current.draws.clear();
+    }
+}
+
+void SdlRenderer::drawSprite(const SpriteDraw& d) {
+    if (impl_->recording) impl_->current.draws.emplace_back(d);
+    impl_->drawSprite(d);
+}
+
+void SdlRenderer::drawText(const TextDraw& d) {
+    if (impl_->recording) impl_->current.draws.emplace_back(d);
+    impl_->drawText(d);
+}
+
+void SdlRenderer::endFrame() {
+    SDL_RenderPresent(impl_->renderer);
+    if (impl_->recording) {
+        std::swap(impl_->last, impl_->current);
+        impl_->hasLast = true;
+    }
+}
+
+ScreenSize SdlRenderer::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    return {w, h};
+}
+
+void SdlRenderer::rasteriseAll(float pixelsPerUnit) {
+    impl_->pixelsPerUnit = pixelsPerUnit;
+    for (uint32_t id = 1; id <= impl_->sprites.size(); ++id) impl_->sprite(Sprite{id});
+}
+
+bool SdlRenderer::savePng(const fs::path& file) {
+    if (impl_->target) return IMG_SavePNG(impl_->target, file.c_str()) == 0;
+    return impl_->saveWindowFrame(file);
+}
+
+bool SdlRenderer::hasVsync() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(impl_->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+}  // namespace sky

@@ -1,0 +1,52 @@
+#pragma once
+// The SDL drawing backend: sprites rasterised from our SVG art at the size they are drawn,
+// text in DejaVu Sans Bold, and PNG screenshots. Two kinds: one that draws into a window,
+// and one that draws into a plain surface in memory (headless screenshots, tests), which
+// needs no video driver at all.
+#include <filesystem>
+#include <memory>
+
+#include "platform/render/Renderer.h"
+
+struct SDL_Window;
+
+namespace sky {
+
+class SpriteRegistry;
+
+class SdlRenderer : public Renderer {
+public:
+    // Both throw std::runtime_error with SDL's reason when no renderer can be made.
+    static std::unique_ptr<SdlRenderer> createSoftware(const SpriteRegistry& sprites, std::filesystem::path assetDir,
+                                                       int width, int height);
+    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer.
+    static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
+                                                        std::filesystem::path assetDir, bool vsync);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void beginFrame(Color clear, float pixelsPerUnit) override;
+    void drawSprite(const SpriteDraw& d) override;
+    void drawText(const TextDraw& d) override;
+    void endFrame() override;
+    ScreenSize drawableSize() const override;
+
+    // Rasterises every registered sprite now, so the first frames don't stutter.
+    void rasteriseAll(float pixelsPerUnit);
+    // Writes the last presented frame; false when it can't.
+    bool savePng(const std::filesystem::path& file);
+    // Whether presenting waits for the display, so the caller needs no frame cap of its own.
+    bool hasVsync() const;
+
+    struct Impl;
+
+private:
+    explicit SdlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The font used for all text: DejaVu Sans Bold, else DejaVu Sans; empty when neither is installed.
+std::filesystem::path findFont();
+
+}  // namespace sky

@@ -1,0 +1,103 @@
+// Sound through SDL_mixer on SDL's dummy driver (it mixes, it just plays to nowhere): voices
+// keep their channels, one-shots never take them, and a missing device means silence.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/audio/Synth.h"
+#include "platform/log/Log.h"
+#include "platform/sdl/SdlAudio.h"
+
+namespace sky {
+namespace {
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.keepLines(true);
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        device = SdlAudio::open(log);
+        audio = dynamic_cast<SdlAudio*>(device.get());
+        if (!audio) GTEST_SKIP() << "no dummy audio driver: " << (log.lines().empty() ? "" : log.lines().back());
+        // A second of tone is plenty: the test looks at channels, not at the sound.
+        audio->load(kTone, [] {
+            PcmBuffer pcm{44100, 1, std::vector<int16_t>(44100, 1000)};
+            return toWav(pcm);
+        });
+    }
+    void TearDown() override {
+        device.reset();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+
+    static constexpr AudioClip kTone{1};
+    Log log;
+    std::unique_ptr<Audio> device;
+    SdlAudio* audio = nullptr;
+};
+
+TEST_F(SdlAudioTest, VoiceKeepsItsChannelUntilStopped) {
+    int music = audio->startVoice(kTone, true, 0.5f);
+    ASSERT_GT(music, 0);
+    EXPECT_TRUE(audio->voicePlaying(music));
+    int ch = audio->voiceChannel(music);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME / 2);
+    audio->setVoiceVolume(music, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 0);
+    // A storm of pops uses its own channels: the music goes on.
+    for (int i = 0; i < 40; ++i) audio->playOneShot(kTone, {}, 1);
+    EXPECT_TRUE(audio->voicePlaying(music));
+    EXPECT_EQ(audio->voiceChannel(music), ch);
+    audio->stopVoice(music);
+    EXPECT_FALSE(audio->voicePlaying(music));
+}
+
+TEST_F(SdlAudioTest, StaleVoiceIdLeavesTheNextVoiceAlone) {
+    int first = audio->startVoice(kTone, true, 1);
+    audio->stopVoice(first);
+    int second = audio->startVoice(kTone, true, 1);
+    ASSERT_NE(first, second);
+    audio->stopVoice(first);
+    audio->setVoiceVolume(first, 0);
+    EXPECT_TRUE(audio->voicePlaying(second));
+    EXPECT_EQ(Mix_Volume(audio->voiceChannel(second), -1), MIX_MAX_VOLUME);
+}
+
+TEST_F(SdlAudioTest, MoreVoicesThanKeptChannelsAllPlay) {
+    std::vector<int> voices;
+    for (int i = 0; i < 9; ++i) voices.push_back(audio->startVoice(kTone, true, 1));
+    std::vector<int> channels;
+    for (int v : voices) {
+        EXPECT_TRUE(audio->voicePlaying(v)) << v;
+        channels.push_back(audio->voiceChannel(v));
+    }
+    std::sort(channels.begin(), channels.end());
+    EXPECT_EQ(std::unique(channels.begin(), channels.end()), channels.end());
+}
+
+TEST_F(SdlAudioTest, UnknownClipIsAVoiceThatNeverSounds) {
+    int v = audio->startVoice(AudioClip{42}, true, 1);
+    EXPECT_GT(v, 0);
+    EXPECT_FALSE(audio->voicePlaying(v));
+    audio->stopVoice(v);
+    audio->playOneShot(AudioClip{42}, {}, 1);
+}
+
+TEST(SdlAudioOpen, NoDeviceMeansSilenceAndOneLineSayingWhy) {
+    Log log;
+    log.keepLines(true);
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
+    std::unique_ptr<Audio> device = SdlAudio::open(log);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    EXPECT_NE(dynamic_cast<SilentAudio*>(device.get()), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].starts_with("Audio: no sound device (")) << log.lines()[0];
+    EXPECT_TRUE(log.lines()[0].ends_with("); playing silently")) << log.lines()[0];
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,296 @@
+// The software renderer, checked pixel by pixel on tiny scenes: where sprites land, how tint,
+// alpha, rotation and mirroring come out, the plain shapes that stand in for missing art, and
+// screenshots.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "support/TestEngine.h"
+
+namespace sky::test {
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+bool near(Rgb a, Rgb b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// A frame read back from a saved PNG, as the people looking at screenshots will see it.
+class Picture {
+public:
+    explicit Picture(const std::filesystem::path& png) {
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        if (!loaded) return;
+        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    ~Picture() {
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    explicit operator bool() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    Rgb at(int x, int y) const {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+        Uint32 p = row[x];
+        return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+constexpr int kSize = 200;  // camera size 5: 20 pixels per unit, world origin at (100, 100)
+constexpr Color kBackground{0.2f, 0.4f, 0.6f, 1};
+const Rgb kBackgroundRgb{51, 102, 153};
+
+class SoftwareRenderer : public ::testing::Test {
+protected:
+    explicit SoftwareRenderer(std::filesystem::path assets = SKYPOP_ASSET_DIR) : dir(makeTempDir()), assetDir(assets) {
+        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {kSize, kSize}});
+        ObjectHandle cam = engine->createObject("Main Camera");
+        engine->get(cam)->tag = "MainCamera";
+        camera = &engine->add<Camera>(cam);
+        camera->orthographicSize = 5;
+        camera->background = kBackground;
+        white = engine->sprites().add({"white", "white.svg", 8, 8, 8});
+    }
+    ~SoftwareRenderer() override {
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    ObjectHandle spriteAt(Sprite s, Vec3 position, Vec3 scale = {1, 1, 1}, float degrees = 0, Color color = {}) {
+        ObjectHandle h = engine->createObject("Thing");
+        GameObject& o = *engine->get(h);
+        o.transform.localPosition = position;
+        o.transform.localScale = scale;
+        o.transform.localRotation = Quat::fromZDegrees(degrees);
+        auto& r = engine->add<SpriteRenderer>(h);
+        r.sprite = s;
+        r.color = color;
+        return h;
+    }
+
+    // Draws one frame and reads it back through a PNG.
+    std::unique_ptr<Picture> draw(int width = kSize, int height = kSize) {
+        if (!renderer) renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, width, height);
+        engine->setRenderer(renderer.get());
+        engine->frame(1.0 / 60);
+        auto file = dir / "frame.png";
+        EXPECT_TRUE(renderer->savePng(file));
+        return std::make_unique<Picture>(file);
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path assetDir;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<SdlRenderer> renderer;
+    Camera* camera = nullptr;
+    Sprite white;
+};
+
+TEST_F(SoftwareRenderer, SpriteLandsAtItsWorldPosition) {
+    // Up and to the right of the centre: a flipped or swapped axis puts it somewhere else.
+    spriteAt(white, {2, 1, 0}, {1, 1, 1}, 0, {0, 1, 0, 1});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->at(140, 80), (Rgb{0, 255, 0}));
+    EXPECT_EQ(pic->at(140, 120), kBackgroundRgb);  // mirrored vertically
+    EXPECT_EQ(pic->at(80, 60), kBackgroundRgb);    // axes swapped
+    EXPECT_EQ(pic->at(60, 120), kBackgroundRgb);
+    // One unit across is 20 pixels: inside near the edge, outside just beyond it.
+    EXPECT_EQ(pic->at(131, 80), (Rgb{0, 255, 0}));
+    EXPECT_EQ(pic->at(128, 80), kBackgroundRgb);
+}
+
+TEST_F(SoftwareRenderer, TintAndAlphaBlendOverTheBackground) {
+    spriteAt(white, {0, 0, 0}, {2, 2, 1}, 0, {1, 0, 0, 0.5f});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    const Rgb expected{int(0.5f * 255 + 0.5f * 51), int(0.5f * 102), int(0.5f * 153)};
+    EXPECT_TRUE(near(pic->at(100, 100), expected)) << pic->at(100, 100) << " expected " << expected;
+}
+
+TEST_F(SoftwareRenderer, RotationTurnsCounterClockwise) {
+    // A bar 4 units long and a quarter unit thick; which pixels it covers shows the turn.
+    struct Case {
+        float degrees;
+        int coveredDx, coveredDy;  // screen offsets from the centre, y down
+        int emptyDx, emptyDy;
+    };
+    const Case cases[] = {
+        {0, 30, 0, 0, -30},
+        {90, 0, -30, 30, 0},
+        {45, 21, -21, 21, 21},  // counter-clockwise: the right end goes up the screen
+        {-45, 21, 21, 21, -21},
+    };
+    ObjectHandle bar = spriteAt(white, {0, 0, 0}, {4, 0.25f, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        engine->get(bar)->transform.localRotation = Quat::fromZDegrees(c.degrees);
+        auto pic = draw();
+        ASSERT_TRUE(*pic);
+        EXPECT_EQ(pic->at(100 + c.coveredDx, 100 + c.coveredDy), (Rgb{255, 255, 255}));
+        EXPECT_EQ(pic->at(100 + c.emptyDx, 100 + c.emptyDy), kBackgroundRgb);
+    }
+}
+
+TEST_F(SoftwareRenderer, RendererWithoutSpriteDrawsNothing) {
+    spriteAt(Sprite{}, {0, 0, 0}, {3, 3, 1});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    for (int y = 0; y < kSize; y += 7)
+        for (int x = 0; x < kSize; x += 7) ASSERT_EQ(pic->at(x, y), kBackgroundRgb) << x << ", " << y;
+}
+
+TEST_F(SoftwareRenderer, ScreenshotIsAPngOfTheCanvasSize) {
+    auto pic = draw(120, 80);
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->width(), 120);
+    EXPECT_EQ(pic->height(), 80);
+    EXPECT_FALSE(renderer->savePng(dir / "no-such-folder" / "frame.png"));
+}
+
+TEST_F(SoftwareRenderer, TextIsDrawnCentredOnItsPoint) {
+    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    renderer->beginFrame(kBackground, 20);
+    renderer->drawText({"HHHH", 70, 120, 30, Color{0, 0, 0, 1}});
+    renderer->endFrame();
+    ASSERT_TRUE(renderer->savePng(dir / "text.png"));
+    Picture pic(dir / "text.png");
+    ASSERT_TRUE(pic);
+    int minX = kSize, maxX = -1, minY = kSize, maxY = -1;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (pic.at(x, y) != kBackgroundRgb) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+    ASSERT_GE(maxX, 0) << "no text drawn";
+    EXPECT_NEAR((minX + maxX) / 2.0, 70, 3);
+    // Capitals sit a little above the middle of their line, never far from it.
+    EXPECT_NEAR((minY + maxY) / 2.0, 120, 30 / 4.0);
+    EXPECT_LE(maxY - minY, 30);
+}
+
+// Sprites whose art comes from a folder the test writes itself.
+class SoftwareRendererOwnArt : public SoftwareRenderer {
+protected:
+    SoftwareRendererOwnArt() : SoftwareRenderer(makeTempDir()) {
+        write("left_half.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
+              R"(<rect x="0" y="0" width="5" height="10" fill="#ffffff"/></svg>)");
+        // Its edge falls inside a pixel of a small picture, so stretching one shows.
+        write("narrow.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
+              R"(<rect x="0" y="0" width="4.7" height="10" fill="#ffffff"/></svg>)");
+        write("top_half.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
+              R"(<rect x="0" y="0" width="10" height="5" fill="#ffffff"/></svg>)");
+        write("broken.svg", "this is not a picture");
+        write("white.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#fff"/></svg>)");
+    }
+    ~SoftwareRendererOwnArt() override {
+        std::error_code ec;
+        std::filesystem::remove_all(assetDir, ec);
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(assetDir / name) << text; }
+};
+
+TEST_F(SoftwareRendererOwnArt, NegativeScaleMirrors) {
+    Sprite left = engine->sprites().add({"left", "left_half.svg", 10, 10, 10});  // 1 unit: 20 pixels
+    Sprite top = engine->sprites().add({"top", "top_half.svg", 10, 10, 10});
+    ObjectHandle a = spriteAt(left, {-2, 0, 0}, {2, 2, 1});
+    ObjectHandle b = spriteAt(top, {2, 0, 0}, {2, 2, 1});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    const Rgb w{255, 255, 255};
+    EXPECT_EQ(pic->at(50, 100), w);  // left half of the sprite around x 60
+    EXPECT_EQ(pic->at(70, 100), kBackgroundRgb);
+    EXPECT_EQ(pic->at(140, 90), w);  // top half of the sprite around y 100
+    EXPECT_EQ(pic->at(140, 110), kBackgroundRgb);
+
+    engine->get(a)->transform.localScale = {-2, 2, 1};
+    engine->get(b)->transform.localScale = {2, -2, 1};
+    pic = draw();
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->at(50, 100), kBackgroundRgb);
+    EXPECT_EQ(pic->at(70, 100), w);
+    EXPECT_EQ(pic->at(140, 90), kBackgroundRgb);
+    EXPECT_EQ(pic->at(140, 110), w);
+}
+
+TEST_F(SoftwareRendererOwnArt, ArtIsRasterisedAgainWhenTheScaleChanges) {
+    Sprite narrow = engine->sprites().add({"narrow", "narrow.svg", 10, 10, 10});
+    spriteAt(narrow, {0, 0, 0});
+    draw();  // 20 pixels per unit: a 20-pixel picture
+    camera->orthographicSize = 0.5f;  // 200 pixels per unit
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    // Drawn sharp at the new size, the edge at x 94 is a pixel or two wide. The 20-pixel
+    // picture stretched tenfold would turn the ten pixels either side of it half-blue.
+    EXPECT_EQ(pic->at(91, 100), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pic->at(97, 100), kBackgroundRgb);
+}
+
+TEST_F(SoftwareRendererOwnArt, MissingOrBrokenArtIsAPlainShapeNamedOnce) {
+    struct Case {
+        const char* name;
+        const char* asset;
+        bool round;
+        bool cornerCovered;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"missing", "missing.svg", false, true, true},
+        {"broken", "broken.svg", false, true, true},
+        {"plainBox", "", false, true, false},
+        {"plainDisc", "", true, false, false},
+    };
+    const Rgb red{255, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite s = engine->sprites().add({c.name, c.asset, 10, 10, 10, c.round});
+        ObjectHandle h = spriteAt(s, {0, 0, 0}, {4, 4, 1}, 0, {1, 0, 0, 1});  // 80 pixels across
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<Picture> pic;
+        for (int i = 0; i < 3; ++i) pic = draw();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(*pic);
+        EXPECT_EQ(pic->at(100, 100), red);
+        EXPECT_TRUE(near(pic->at(100, 62), red, 8)) << pic->at(100, 62);  // near the middle of an edge
+        EXPECT_EQ(pic->at(63, 63) == red, c.cornerCovered);
+        EXPECT_EQ(pic->at(100, 58), kBackgroundRgb);  // just outside
+        std::string quoted = "'";
+        quoted.append(c.name).push_back('\'');
+        size_t mentions = 0;
+        for (size_t at = err.find(quoted); at != std::string::npos; at = err.find(quoted, at + 1)) ++mentions;
+        EXPECT_EQ(mentions, c.warns ? 1u : 0u) << err;
+        engine->destroy(h);
+    }
+}
+
+}  // namespace
+}  // namespace sky::test

@@ -1,0 +1,190 @@
+// The real play scene in a real window, driven by the SDL events a player's mouse and fingers
+// would make. Needs a display (run under Xvfb on a machine without one); skipped otherwise.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/WindowRunner.h"
+#include "game/BalloonSpawner.h"
+#include "platform/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/SdlContext.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "scenes/Scenes.h"
+#include "support/TestEngine.h"
+
+namespace sky::test {
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        try {
+            SdlContext probe(SDL_INIT_VIDEO);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no video: " << e.what();
+        }
+        resetGameStatics();
+        dir = makeTempDir();
+        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
+        // Where the sound goes does not matter here, only that opening it is the real path.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        registerGame(*engine);
+        ASSERT_TRUE(engine->loadSceneNow("Main"));
+        window = GameWindow::open(*engine, WindowOptions{});
+    }
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        resetGameStatics();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(window->pumpAndFrame(1.0 / 60));
+    }
+
+    void push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }
+
+    void mouse(Uint32 type, Vec2 windowPoint, Uint32 which = 0) {
+        SDL_Event ev{};
+        ev.button.type = type;
+        ev.button.windowID = SDL_GetWindowID(window->window());
+        ev.button.which = which;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.clicks = 1;
+        ev.button.x = int(windowPoint.x);
+        ev.button.y = int(windowPoint.y);
+        push(ev);
+    }
+
+    void finger(Uint32 type, Vec2 windowPoint, SDL_FingerID id) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->window(), &w, &h);
+        SDL_Event ev{};
+        ev.tfinger.type = type;
+        ev.tfinger.touchId = 1;
+        ev.tfinger.fingerId = id;
+        ev.tfinger.x = windowPoint.x / float(w);
+        ev.tfinger.y = windowPoint.y / float(h);
+        ev.tfinger.pressure = 1;
+        ev.tfinger.windowID = SDL_GetWindowID(window->window());
+        push(ev);
+    }
+
+    Vec2 windowPointOf(ObjectHandle h) {
+        Vec3 s = engine->mainCamera()->worldToScreen(engine->worldPosition(h));
+        return window->screenToWindow({s.x, s.y});
+    }
+
+    // A tap on the how-to-play card starts the game.
+    void startPlaying() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->window(), &w, &h);
+        mouse(SDL_MOUSEBUTTONDOWN, {w * 0.5f, h * 0.5f});
+        frames(1);
+        mouse(SDL_MOUSEBUTTONUP, {w * 0.5f, h * 0.5f});
+        frames(1);
+        ASSERT_FALSE(engine->findWithTag("HTP")) << "the how-to-play card is still up";
+    }
+
+    // Runs frames until `count` balloons are well inside the view and apart, and returns them.
+    std::vector<ObjectHandle> waitForBalloons(size_t count) {
+        const Camera& cam = *engine->mainCamera();
+        for (int frame = 0; frame < 60 * 30; ++frame) {
+            std::vector<ObjectHandle> found;
+            for (ObjectHandle b : engine->findAllWithTag("balloon")) {
+                Vec3 v = cam.worldToViewport(engine->worldPosition(b));
+                if (v.x < 0.15f || v.x > 0.85f || v.y < 0.2f || v.y > 0.7f) continue;
+                bool apart = true;
+                for (ObjectHandle o : found) {
+                    Vec3 d = engine->worldPosition(o) - engine->worldPosition(b);
+                    apart = apart && d.x * d.x + d.y * d.y > 2.0f * 2.0f;
+                }
+                if (apart) found.push_back(b);
+                if (found.size() == count) return found;
+            }
+            if (!window->pumpAndFrame(1.0 / 60)) break;
+        }
+        ADD_FAILURE() << "no " << count << " balloons on screen after 30 s";
+        return {};
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(WindowTest, ClickOnABalloonPopsIt) {
+    startPlaying();
+    std::vector<ObjectHandle> balloons = waitForBalloons(1);
+    ASSERT_EQ(balloons.size(), 1u);
+    const int before = BalloonSpawner::find(*engine)->score;
+    Vec2 at = windowPointOf(balloons[0]);
+    mouse(SDL_MOUSEBUTTONDOWN, at);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONUP, at);
+    frames(30);  // the pop's little swell, then the points
+    EXPECT_GT(BalloonSpawner::find(*engine)->score, before);
+    EXPECT_FALSE(engine->alive(balloons[0]));
+}
+
+TEST_F(WindowTest, FingersPopAndTheirEchoClicksDoNot) {
+    startPlaying();
+    std::vector<ObjectHandle> balloons = waitForBalloons(2);
+    ASSERT_EQ(balloons.size(), 2u);
+    // SDL reports every touch a second time as a mouse click from the touch "mouse".
+    finger(SDL_FINGERDOWN, windowPointOf(balloons[0]), 7);
+    mouse(SDL_MOUSEBUTTONDOWN, windowPointOf(balloons[1]), SDL_TOUCH_MOUSEID);
+    frames(1);
+    finger(SDL_FINGERUP, windowPointOf(balloons[0]), 7);
+    mouse(SDL_MOUSEBUTTONUP, windowPointOf(balloons[1]), SDL_TOUCH_MOUSEID);
+    frames(30);
+    EXPECT_FALSE(engine->alive(balloons[0]));
+    EXPECT_TRUE(engine->alive(balloons[1]));
+    EXPECT_GT(BalloonSpawner::find(*engine)->score, 0);
+}
+
+TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
+    SDL_Event ev{};
+    ev.type = SDL_QUIT;
+    push(ev);
+    EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
+    EXPECT_TRUE(engine->hasQuit());
+    EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
+}
+
+TEST_F(WindowTest, ScreenshotOfTheWindowShowsTheLastFrame) {
+    frames(2);
+    auto file = dir / "window.png";
+    ASSERT_TRUE(window->renderer().savePng(file));
+    SDL_Surface* shot = IMG_Load(file.c_str());
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    ScreenSize size = window->renderer().drawableSize();
+    EXPECT_EQ(shot->w, size.width);
+    EXPECT_EQ(shot->h, size.height);
+    // The middle of the screen is the how-to-play card, far from black.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    Uint32 p = static_cast<Uint32*>(argb->pixels)[(argb->h / 2) * (argb->pitch / 4) + argb->w / 2];
+    EXPECT_GT(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff), 3u * 150) << std::hex << p;
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(shot);
+}
+
+TEST(FrameTimeSummary, NearestRankPercentiles) {
+    std::vector<double> ms;
+    for (int i = 100; i >= 1; --i) ms.push_back(i);  // order must not matter
+    EXPECT_EQ(frameTimeSummary(ms), "frame time ms: p50 50.00 p95 95.00 p99 99.00 max 100.00 (100 frames)");
+    EXPECT_EQ(frameTimeSummary({16.7}), "frame time ms: p50 16.70 p95 16.70 p99 16.70 max 16.70 (1 frames)");
+    EXPECT_EQ(frameTimeSummary({}), "frame time ms: p50 0.00 p95 0.00 p99 0.00 max 0.00 (0 frames)");
+}
+
+}  // namespace
+}  // namespace sky::test
