@@ -403,20 +403,23 @@ void Engine::processSceneLoads() {
 // ---- frame ----------------------------------------------------------------------------------
 
 void Engine::flushStarts() {
-    while (!pendingStart_.empty()) {
-        std::vector<ComponentHandle> batch;
-        batch.swap(pendingStart_);
-        for (ComponentHandle h : batch) {
-            Component* c = get(h);
-            if (!c || c->started_) continue;
-            if (!activeInHierarchy(h.object)) {
-                deferredStart_.push_back(h);
-                continue;
-            }
-            c->started_ = true;
-            c->start();
+    // A creation step may create more objects (their steps run in this same pass) or send a
+    // message that flushes again: the outer pass picks those up, so a nested call does nothing.
+    if (flushing_) return;
+    flushing_ = true;
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        ComponentHandle h = pendingStart_[i];
+        Component* c = get(h);
+        if (!c || c->started_) continue;
+        if (!activeInHierarchy(h.object)) {
+            deferredStart_.push_back(h);
+            continue;
         }
+        c->started_ = true;
+        c->start();
     }
+    pendingStart_.clear();  // keeps its capacity: no allocation in steady state
+    flushing_ = false;
 }
 
 void Engine::pointerDown(int pointer, Vec2 screenPixels) { pointerEvents_.push_back({true, pointer, screenPixels}); }
@@ -474,11 +477,15 @@ void Engine::processPointers() {
 }
 
 void Engine::runUpdates() {
-    if (!deferredStart_.empty()) {
-        pendingStart_.insert(pendingStart_.end(), deferredStart_.begin(), deferredStart_.end());
-        deferredStart_.clear();
-        flushStarts();
+    // Components of inactive objects start once their object is active.
+    size_t waiting = 0;
+    for (ComponentHandle h : deferredStart_) {
+        if (!get(h)) continue;
+        if (activeInHierarchy(h.object)) pendingStart_.push_back(h);
+        else deferredStart_[waiting++] = h;
     }
+    deferredStart_.resize(waiting);
+    flushStarts();
     // Objects created during the pass get their first update next frame.
     const size_t n = order_.size();
     for (size_t i = 0; i < n; ++i) {

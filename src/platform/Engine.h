@@ -237,6 +237,7 @@ private:
     SceneId buildingScene_ = kNoScene;
 
     std::vector<std::pair<std::string, Audio::WavMaker>> clips_;
+    bool flushing_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;
 

@@ -12,7 +12,11 @@ namespace {
 class Rows : public EngineTest {
 protected:
     Rows() {
-        for (int d = 0; d < 10; ++d) digits.push_back(engine->sprites().add({"d" + std::to_string(d), "", 10, 10, 10, false}));
+        for (int d = 0; d < 10; ++d) {
+            std::string name = "d";
+            name += std::to_string(d);  // not "d" + ...: GCC 12 warns wrongly about that form
+            digits.push_back(engine->sprites().add({name, "", 10, 10, 10, false}));
+        }
     }
     std::vector<ObjectHandle> row(int n) {
         std::vector<ObjectHandle> out;

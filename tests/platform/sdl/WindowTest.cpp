@@ -161,21 +161,37 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
     EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
 }
 
-TEST_F(WindowTest, ScreenshotOfTheWindowShowsTheLastFrame) {
+TEST_F(WindowTest, ScreenshotOfTheWindowMatchesTheSameFrameDrawnInSoftware) {
     frames(2);
-    auto file = dir / "window.png";
-    ASSERT_TRUE(window->renderer().savePng(file));
-    SDL_Surface* shot = IMG_Load(file.c_str());
-    ASSERT_NE(shot, nullptr) << IMG_GetError();
     ScreenSize size = window->renderer().drawableSize();
-    EXPECT_EQ(shot->w, size.width);
-    EXPECT_EQ(shot->h, size.height);
-    // The middle of the screen is the how-to-play card, far from black.
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
-    Uint32 p = static_cast<Uint32*>(argb->pixels)[(argb->h / 2) * (argb->pitch / 4) + argb->w / 2];
-    EXPECT_GT(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff), 3u * 150) << std::hex << p;
-    SDL_FreeSurface(argb);
+    ASSERT_TRUE(window->renderer().savePng(dir / "window.png"));
+    auto canvas = SdlRenderer::createSoftware(engine->sprites(), SKYPOP_ASSET_DIR, size.width, size.height);
+    engine->setRenderer(canvas.get());
+    engine->draw();
+    ASSERT_TRUE(canvas->savePng(dir / "canvas.png"));
+
+    auto load = [](const std::filesystem::path& f) {
+        SDL_Surface* png = IMG_Load(f.c_str());
+        SDL_Surface* argb = png ? SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (png) SDL_FreeSurface(png);
+        return argb;
+    };
+    SDL_Surface* shot = load(dir / "window.png");
+    SDL_Surface* reference = load(dir / "canvas.png");
+    ASSERT_TRUE(shot && reference) << IMG_GetError();
+    ASSERT_EQ(shot->w, size.width);
+    ASSERT_EQ(shot->h, size.height);
+    // Edges may be smoothed a little differently; the picture must be the same.
+    double difference = 0;
+    for (int y = 0; y < shot->h; ++y) {
+        auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
+        auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(reference->pixels) + y * reference->pitch);
+        for (int x = 0; x < shot->w; ++x)
+            for (int sh : {0, 8, 16}) difference += std::abs(int((a[x] >> sh) & 0xff) - int((b[x] >> sh) & 0xff));
+    }
+    EXPECT_LT(difference / (3.0 * shot->w * shot->h), 4.0);
     SDL_FreeSurface(shot);
+    SDL_FreeSurface(reference);
 }
 
 TEST(FrameTimeSummary, NearestRankPercentiles) {
