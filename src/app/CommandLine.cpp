@@ -17,6 +17,12 @@ template <class T> T number(const std::string& option, const std::string& text) 
     return value;
 }
 
+// A file to read: anything that exists and is not a folder (a pipe from the shell will do).
+bool readable(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(p, ec) && !std::filesystem::is_directory(p, ec);
+}
+
 double seconds(const std::string& option, const std::string& text) {
     // from_chars for double is in our library, but keep the check on what it accepts explicit.
     double v = number<double>(option, text);
@@ -44,7 +50,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config") {
             o.configFile = value();
-            if (!std::filesystem::is_regular_file(*o.configFile))
+            if (!readable(*o.configFile))
                 throw UsageError("--config: " + o.configFile->string() + ": no such file");
         } else if (a == "--scene") o.scene = value();
         else if (a == "--seed") {
@@ -70,7 +76,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             if (*o.frames < 0) throw UsageError("--frames: must not be negative");
         } else if (a == "--script") {
             o.script = value();
-            if (!std::filesystem::is_regular_file(*o.script))
+            if (!readable(*o.script))
                 throw UsageError("--script: " + o.script->string() + ": no such file");
         } else if (a == "--log") o.logFile = value();
         else if (a == "--dump-state") o.dumpState = value();
