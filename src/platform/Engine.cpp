@@ -567,7 +567,7 @@ void Engine::frame(double realSeconds) {
     processRemovals();                                    // 6
     processSceneLoads();
     if (quitRequested_) applicationQuit();
-    draw();                                               // 7
+    drewLastFrame_ = draw();                              // 7
 }
 
 void Engine::applicationQuit() {

@@ -157,9 +157,17 @@ public:
 
     ScreenSize screen() const { return screen_; }
     void setScreen(ScreenSize s) { screen_ = s; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    void setRenderer(Renderer* r) {
+        renderer_ = r;
+        redraw_ = true;
+    }
     Renderer* renderer() const { return renderer_; }
-    void draw();
+    // Draws the frame; false when the picture is the same as the last one drawn, so nothing
+    // was drawn or presented (the window keeps showing it).
+    bool draw();
+    bool drewLastFrame() const { return drewLastFrame_; }
+    // The window lost its picture (exposed, resized): the next frame draws whatever happens.
+    void requestRedraw() { redraw_ = true; }
 
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
@@ -247,6 +255,9 @@ private:
         int layer, order;
     };
     std::vector<DrawItem> drawList_;
+    uint64_t lastFrameHash_ = 0;
+    bool redraw_ = true;
+    bool drewLastFrame_ = false;
 };
 
 }  // namespace sky

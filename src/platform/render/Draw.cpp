@@ -9,15 +9,15 @@
 
 namespace sky {
 
-void Engine::draw() {
-    if (!renderer_) return;
+bool Engine::draw() {
+    if (!renderer_) return false;
     ScreenSize drawable = renderer_->drawableSize();
     if (drawable.width > 0 && drawable.height > 0) screen_ = drawable;
     const Camera* cam = mainCamera();
     if (!cam) {
         renderer_->beginFrame(Color{0, 0, 0, 1}, 1);
         renderer_->endFrame();
-        return;
+        return true;
     }
     const float ppu = cam->pixelsPerUnit();
     drawList_.clear();
@@ -33,24 +33,53 @@ void Engine::draw() {
     std::stable_sort(drawList_.begin(), drawList_.end(), [](const DrawItem& a, const DrawItem& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
     });
-    renderer_->beginFrame(cam->background, ppu);
     const float screenH = float(screen_.height);
-    for (const DrawItem& item : drawList_) {
-        const GameObject& o = *item.object;
-        Vec3 p = cam->worldToScreen(worldPosition(o.handle()));
-        float angle = worldRotation(o.handle()).zDegrees();
-        if (const SpriteRenderer* r = o.renderer_; r && r->sprite) {
-            const SpriteInfo& info = sprites_.info(r->sprite);
+    // Every draw of the frame goes through here twice at most: once to see whether the
+    // picture changed at all, once to draw it.
+    auto visit = [&](auto&& onSprite, auto&& onText) {
+        for (const DrawItem& item : drawList_) {
+            const GameObject& o = *item.object;
+            Vec3 p = cam->worldToScreen(worldPosition(o.handle()));
             Vec3 s = lossyScale(o.handle());
-            renderer_->drawSprite({r->sprite, p.x, screenH - p.y, info.widthUnits() * s.x * ppu,
-                                   info.heightUnits() * s.y * ppu, angle, r->color});
+            if (const SpriteRenderer* r = o.renderer_; r && r->sprite) {
+                const SpriteInfo& info = sprites_.info(r->sprite);
+                onSprite(SpriteDraw{r->sprite, p.x, screenH - p.y, info.widthUnits() * s.x * ppu,
+                                    info.heightUnits() * s.y * ppu, worldRotation(o.handle()).zDegrees(), r->color});
+            }
+            if (const UIText* t = o.text_; t && !t->text.empty())
+                onText(*t, p.x, screenH - p.y, t->height * s.y * ppu);
         }
-        if (const UIText* t = o.text_; t && !t->text.empty()) {
-            Vec3 s = lossyScale(o.handle());
-            renderer_->drawText({t->text, p.x, screenH - p.y, t->height * s.y * ppu, t->color});
-        }
-    }
+    };
+
+    // A still screen is not drawn again: the window keeps showing the last picture.
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t n) {
+        auto* b = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < n; ++k) hash = (hash ^ b[k]) * 1099511628211ull;
+    };
+    mix(&cam->background, sizeof(Color));
+    mix(&ppu, sizeof ppu);
+    mix(&screen_, sizeof screen_);
+    visit(
+        [&](const SpriteDraw& d) {
+            float f[] = {d.centerX, d.centerY, d.width, d.height, d.angleDegrees, d.color.r, d.color.g, d.color.b, d.color.a};
+            mix(&d.sprite.id, sizeof d.sprite.id);
+            mix(f, sizeof f);
+        },
+        [&](const UIText& t, float x, float y, float height) {
+            float f[] = {x, y, height, t.color.r, t.color.g, t.color.b, t.color.a};
+            mix(t.text.data(), t.text.size());
+            mix(f, sizeof f);
+        });
+    if (!redraw_ && hash == lastFrameHash_) return false;
+    lastFrameHash_ = hash;
+    redraw_ = false;
+
+    renderer_->beginFrame(cam->background, ppu);
+    visit([&](const SpriteDraw& d) { renderer_->drawSprite(d); },
+          [&](const UIText& t, float x, float y, float height) { renderer_->drawText({t.text, x, y, height, t.color}); });
     renderer_->endFrame();
+    return true;
 }
 
 }  // namespace sky

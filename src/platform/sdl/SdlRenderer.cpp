@@ -106,6 +106,7 @@ struct SdlRenderer::Impl {
     SDL_Surface* target = nullptr;  // the software renderer's canvas; null for a window
     SDL_Renderer* renderer = nullptr;
     int maxTexture = kMaxTextureSide;
+    bool software = false;
     float pixelsPerUnit = 0;
     std::vector<SpriteSlot> spriteSlots;
 
@@ -136,6 +137,7 @@ struct SdlRenderer::Impl {
     void finishSetup() {
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer, &info) == 0) {
+            software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
             if (info.max_texture_width > 0) maxTexture = std::min(maxTexture, info.max_texture_width);
             if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
         }
@@ -158,6 +160,11 @@ struct SdlRenderer::Impl {
         if (slot.svg.empty()) {
             warn("sprite '" + info.name + "': " + info.asset + " not found; drawn as a plain shape");
             slot.warned = true;
+        } else if (slot.svg.find("<svg") == std::string::npos) {
+            // Not even the start of an SVG: SDL_image would parse it, fail and leak the result.
+            warn("sprite '" + info.name + "': " + info.asset + " is not an SVG; drawn as a plain shape");
+            slot.warned = true;
+            slot.svg.clear();
         }
     }
 
@@ -180,10 +187,12 @@ struct SdlRenderer::Impl {
             SDL_RWops* rw = SDL_RWFromConstMem(slot.svg.data(), int(slot.svg.size()));
             surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
             if (rw) SDL_RWclose(rw);
-            if (!surface && !slot.warned) {
-                warn("sprite '" + info.name + "': " + info.asset + " can't be drawn (" + IMG_GetError() +
-                     "); drawn as a plain shape");
+            if (!surface) {
+                if (!slot.warned)
+                    warn("sprite '" + info.name + "': " + info.asset + " can't be drawn (" + IMG_GetError() +
+                         "); drawn as a plain shape");
                 slot.warned = true;
+                slot.svg.clear();  // it won't draw at another size either
             }
         }
         if (!surface) surface = plainShape(w, h, info.round);
@@ -280,11 +289,33 @@ struct SdlRenderer::Impl {
         // The plain copy is much cheaper in software (no rotated scratch image of the whole
         // sprite), and the full-screen veil is drawn every paused frame.
         if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-            SDL_RenderCopyF(renderer, t, nullptr, &dst);
+            if (software) copyClipped(t, dst);
+            else SDL_RenderCopyF(renderer, t, nullptr, &dst);
             return;
         }
         // SDL turns clockwise; the engine's angles turn counter-clockwise on screen.
         SDL_RenderCopyExF(renderer, t, nullptr, &dst, -double(angle), nullptr, SDL_RendererFlip(flip));
+    }
+
+    // SDL's software renderer scales a copy that crosses the edge of the screen through a
+    // scratch image of its full size: for the veil behind an overlay, forty screens' worth of
+    // memory every frame. So only the texels that can show are handed over.
+    void copyClipped(SDL_Texture* t, const SDL_FRect& dst) {
+        int tw = 0, th = 0, ow = 0, oh = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        if (tw <= 0 || th <= 0) return;
+        if (dst.x >= 0 && dst.y >= 0 && dst.x + dst.w <= float(ow) && dst.y + dst.h <= float(oh)) {
+            SDL_RenderCopyF(renderer, t, nullptr, &dst);
+            return;
+        }
+        const float sx = dst.w / float(tw), sy = dst.h / float(th);
+        const int x0 = std::max(0, int(std::floor(-dst.x / sx))), x1 = std::min(tw, int(std::ceil((float(ow) - dst.x) / sx)));
+        const int y0 = std::max(0, int(std::floor(-dst.y / sy))), y1 = std::min(th, int(std::ceil((float(oh) - dst.y) / sy)));
+        if (x1 <= x0 || y1 <= y0) return;
+        const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+        const SDL_FRect part{dst.x + float(x0) * sx, dst.y + float(y0) * sy, float(x1 - x0) * sx, float(y1 - y0) * sy};
+        SDL_RenderCopyF(renderer, t, &src, &part);
     }
 
     void drawSprite(const SpriteDraw& d) {
