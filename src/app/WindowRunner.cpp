@@ -53,10 +53,10 @@ void switchAudio(Engine& e, std::unique_ptr<Audio> device) {
         if (auto* s = dynamic_cast<AudioSource*>(e.get(h))) s->play();
 }
 
-// Holds frames to the display's pace. With vsync, presenting already waits; without it (or
-// when presenting turns out not to wait, as on a virtual display or a hidden window) we
-// sleep out the rest of a 60 Hz frame. Never a busy wait: a still screen must not heat a phone
-// or burn a laptop's core.
+// Holds frames to the display's pace. With vsync, presenting already waits; without it we
+// sleep out the rest of a 60 Hz frame. A frame far shorter than any display's refresh means
+// presenting did not wait after all (a virtual display, a hidden window), so that one sleeps
+// too. Never a busy wait: a still screen must not burn a laptop's core.
 class FramePacer {
 public:
     explicit FramePacer(bool vsync) : vsync_(vsync), frequency_(double(SDL_GetPerformanceFrequency())) {
@@ -66,16 +66,11 @@ public:
 
     // Waits as needed, and returns the seconds since the previous call.
     double wait() {
-        if (vsync_) {
-            // Many frames far shorter than any display's refresh: presenting isn't waiting.
-            double since = now() - last_;
-            fastFrames_ = since < 0.004 ? fastFrames_ + 1 : 0;
-            if (fastFrames_ > 30) vsync_ = false;
-        }
         if (!vsync_) {
-            double remaining = next_ - now();
-            if (remaining > 0.001) SDL_Delay(Uint32(remaining * 1000));
-            next_ = std::max(next_ + kCapSeconds, now());
+            sleepUntil(next_);
+            next_ = std::max(next_, now()) + kCapSeconds;  // late: the next frame gets a whole one
+        } else if (now() - last_ < kNoWaitSeconds) {
+            sleepUntil(last_ + kCapSeconds);
         }
         double t = now();
         double interval = t - last_;
@@ -84,12 +79,17 @@ public:
     }
 
 private:
+    static constexpr double kNoWaitSeconds = 0.004;  // shorter than a 240 Hz refresh
+
     double now() const { return double(SDL_GetPerformanceCounter()) / frequency_; }
+    void sleepUntil(double t) const {
+        double remaining = t - now();
+        if (remaining > 0.001) SDL_Delay(Uint32(remaining * 1000));
+    }
 
     bool vsync_;
     double frequency_;
     double next_ = 0, last_ = 0;
-    int fastFrames_ = 0;
 };
 
 }  // namespace
@@ -173,8 +173,23 @@ void GameWindow::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) engine_.setScreen(renderer_->drawableSize());
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    engine_.setScreen(renderer_->drawableSize());
+                    engine_.requestRedraw();
+                    break;
+                // The window's picture may be gone: a still screen must be drawn again.
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED: engine_.requestRedraw(); break;
+                default: break;
+            }
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            renderer_->dropTextures();
+            engine_.requestRedraw();
+            break;
+        case SDL_RENDER_TARGETS_RESET: engine_.requestRedraw(); break;
         default: break;
     }
 }

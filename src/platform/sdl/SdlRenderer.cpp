@@ -125,13 +125,20 @@ struct SdlRenderer::Impl {
     Impl(const SpriteRegistry& s, fs::path dir) : sprites(s), assetDir(std::move(dir)) {}
 
     ~Impl() {
-        for (auto& s : spriteSlots)
-            if (s.texture) SDL_DestroyTexture(s.texture);
-        for (auto& t : textSlots)
-            if (t.texture) SDL_DestroyTexture(t.texture);
+        dropTextures();
         if (font) TTF_CloseFont(font);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (target) SDL_FreeSurface(target);
+    }
+
+    void dropTextures() {
+        for (auto& s : spriteSlots) {
+            if (s.texture) SDL_DestroyTexture(s.texture);
+            s.texture = nullptr;
+        }
+        for (auto& t : textSlots)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+        textSlots.clear();
     }
 
     void finishSetup() {
@@ -446,6 +453,8 @@ bool SdlRenderer::savePng(const fs::path& file) {
     if (impl_->target) return IMG_SavePNG(impl_->target, file.c_str()) == 0;
     return impl_->saveWindowFrame(file);
 }
+
+void SdlRenderer::dropTextures() { impl_->dropTextures(); }
 
 bool SdlRenderer::hasVsync() const {
     SDL_RendererInfo info{};

@@ -242,6 +242,24 @@ TEST_F(SoftwareRendererOwnArt, NegativeScaleMirrors) {
     EXPECT_EQ(pic->at(140, 110), w);
 }
 
+TEST_F(SoftwareRendererOwnArt, SpriteBiggerThanTheScreenIsCutNotMoved) {
+    // 30 units (600 pixels) across, centred left of the middle: it overhangs every edge, as the
+    // veil behind an overlay does. Its white half ends at x 40.
+    Sprite left = engine->sprites().add({"left", "left_half.svg", 10, 10, 10});
+    spriteAt(left, {-3, 0.5f, 0}, {30, 30, 1}, 0, {1, 1, 0, 1});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    // Stretched thirtyfold the edge is soft; where it crosses half-way is what must not move.
+    for (int y : {0, 100, 199}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(pic->at(0, y), (Rgb{255, 255, 0}));
+        EXPECT_EQ(pic->at(199, y), kBackgroundRgb);
+        int crossing = 0;
+        while (crossing < kSize && pic->at(crossing, y).r > (255 + kBackgroundRgb.r) / 2) ++crossing;
+        EXPECT_NEAR(crossing, 40, 2);
+    }
+}
+
 TEST_F(SoftwareRendererOwnArt, ArtIsRasterisedAgainWhenTheScaleChanges) {
     Sprite narrow = engine->sprites().add({"narrow", "narrow.svg", 10, 10, 10});
     spriteAt(narrow, {0, 0, 0});

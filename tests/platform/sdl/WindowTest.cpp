@@ -16,6 +16,11 @@
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's video opens, keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace sky::test {
 namespace {
 
@@ -33,6 +38,12 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
         // Where the sound goes does not matter here, only that opening it is the real path.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's drivers leak as they unload, out of reach of any suppression; the window's
+        // own fallback, SDL's software renderer, is what the leak check looks at.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
         registerGame(*engine);
         ASSERT_TRUE(engine->loadSceneNow("Main"));
         window = GameWindow::open(*engine, WindowOptions{});
@@ -41,6 +52,8 @@ protected:
         window.reset();
         engine.reset();
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
         resetGameStatics();
@@ -117,6 +130,42 @@ protected:
         return {};
     }
 
+    // The window's screenshot against the same frame drawn by the software renderer.
+    void expectWindowMatchesSoftware() {
+        ScreenSize size = window->renderer().drawableSize();
+        ASSERT_TRUE(window->renderer().savePng(dir / "window.png"));
+        auto canvas = SdlRenderer::createSoftware(engine->sprites(), SKYPOP_ASSET_DIR, size.width, size.height);
+        engine->setRenderer(canvas.get());
+        engine->draw();
+        engine->setRenderer(&window->renderer());
+        ASSERT_TRUE(canvas->savePng(dir / "canvas.png"));
+
+        auto load = [](const std::filesystem::path& f) {
+            SDL_Surface* png = IMG_Load(f.c_str());
+            SDL_Surface* argb = png ? SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+            if (png) SDL_FreeSurface(png);
+            return argb;
+        };
+        SDL_Surface* shot = load(dir / "window.png");
+        SDL_Surface* reference = load(dir / "canvas.png");
+        ASSERT_TRUE(shot && reference) << IMG_GetError();
+        EXPECT_EQ(shot->w, size.width);
+        EXPECT_EQ(shot->h, size.height);
+        if (shot->w == reference->w && shot->h == reference->h) {
+            // Edges may be smoothed a little differently; the picture must be the same.
+            double difference = 0;
+            for (int y = 0; y < shot->h; ++y) {
+                auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
+                auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(reference->pixels) + y * reference->pitch);
+                for (int x = 0; x < shot->w; ++x)
+                    for (int sh : {0, 8, 16}) difference += std::abs(int((a[x] >> sh) & 0xff) - int((b[x] >> sh) & 0xff));
+            }
+            EXPECT_LT(difference / (3.0 * shot->w * shot->h), 4.0);
+        }
+        SDL_FreeSurface(shot);
+        SDL_FreeSurface(reference);
+    }
+
     std::filesystem::path dir;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
@@ -163,35 +212,17 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
 
 TEST_F(WindowTest, ScreenshotOfTheWindowMatchesTheSameFrameDrawnInSoftware) {
     frames(2);
-    ScreenSize size = window->renderer().drawableSize();
-    ASSERT_TRUE(window->renderer().savePng(dir / "window.png"));
-    auto canvas = SdlRenderer::createSoftware(engine->sprites(), SKYPOP_ASSET_DIR, size.width, size.height);
-    engine->setRenderer(canvas.get());
-    engine->draw();
-    ASSERT_TRUE(canvas->savePng(dir / "canvas.png"));
+    expectWindowMatchesSoftware();
+}
 
-    auto load = [](const std::filesystem::path& f) {
-        SDL_Surface* png = IMG_Load(f.c_str());
-        SDL_Surface* argb = png ? SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-        if (png) SDL_FreeSurface(png);
-        return argb;
-    };
-    SDL_Surface* shot = load(dir / "window.png");
-    SDL_Surface* reference = load(dir / "canvas.png");
-    ASSERT_TRUE(shot && reference) << IMG_GetError();
-    ASSERT_EQ(shot->w, size.width);
-    ASSERT_EQ(shot->h, size.height);
-    // Edges may be smoothed a little differently; the picture must be the same.
-    double difference = 0;
-    for (int y = 0; y < shot->h; ++y) {
-        auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
-        auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(reference->pixels) + y * reference->pitch);
-        for (int x = 0; x < shot->w; ++x)
-            for (int sh : {0, 8, 16}) difference += std::abs(int((a[x] >> sh) & 0xff) - int((b[x] >> sh) & 0xff));
-    }
-    EXPECT_LT(difference / (3.0 * shot->w * shot->h), 4.0);
-    SDL_FreeSurface(shot);
-    SDL_FreeSurface(reference);
+TEST_F(WindowTest, ResizedWindowDrawsAtItsNewSize) {
+    frames(2);
+    SDL_SetWindowSize(window->window(), 960, 540);
+    for (int i = 0; i < 120 && engine->screen().width != 960; ++i) frames(1);
+    frames(2);
+    EXPECT_EQ(engine->screen().width, 960);
+    EXPECT_EQ(engine->screen().height, 540);
+    expectWindowMatchesSoftware();
 }
 
 TEST(FrameTimeSummary, NearestRankPercentiles) {
