@@ -126,7 +126,6 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
 
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), SKYPOP_ASSET_DIR, true);
-    switchAudio(engine, SdlAudio::open(engine.log()));
     engine.setRenderer(w->renderer_.get());
     engine.setScreen(w->renderer_->drawableSize());
     // Everything rasterised before the first frame, so the first balloons don't stutter.
@@ -199,6 +198,13 @@ bool GameWindow::pumpAndFrame(double dt) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     engine_.frame(dt);
+    // The sound device opens once the first picture is up: probing it can take a tenth of a
+    // second, and a child sees the game before the music starts, not after.
+    if (!audioOpened_ && engine_.drewLastFrame()) {
+        firstPresented_ = std::chrono::steady_clock::now();
+        audioOpened_ = true;
+        switchAudio(engine_, SdlAudio::open(engine_.log()));
+    }
     return !engine_.hasQuit();
 }
 
@@ -234,7 +240,11 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         if (options.stats) frameMs.push_back(interval * 1000.0);
         dt = std::min(interval, kMaxFrameSeconds);
     }
-    if (options.stats) std::cout << frameTimeSummary(std::move(frameMs)) << std::endl;
+    if (options.stats) {
+        auto first = std::chrono::duration<double, std::milli>(window->firstPresented() - options.started).count();
+        std::cout << "first frame presented after " << std::lround(first) << " ms\n";
+        std::cout << frameTimeSummary(std::move(frameMs)) << std::endl;
+    }
     return 0;
 }
 

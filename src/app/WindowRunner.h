@@ -2,6 +2,7 @@
 // The game in a desktop window: mouse and touch in, pictures and sound out, one engine frame
 // per display frame. GameWindow is one step of that loop, so a test can drive a real window
 // frame by frame; runWindow is the whole loop.
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,8 @@ struct WindowOptions {
     bool fullscreen = false;
     bool stats = false;  // print frame-time percentiles at exit
     std::string title = "Skypop";
+    // When the program started, for the start-up time that --stats reports.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 // Thrown by GameWindow::open when SDL's video can't start at all.
@@ -52,6 +55,9 @@ public:
     Vec2 windowToScreen(Vec2 window) const;
     Vec2 screenToWindow(Vec2 screen) const;
 
+    // When the first picture reached the screen.
+    std::chrono::steady_clock::time_point firstPresented() const { return firstPresented_; }
+
     SDL_Window* window() const { return window_; }
     SdlRenderer& renderer() { return *renderer_; }
 
@@ -62,6 +68,8 @@ private:
     std::unique_ptr<SdlContext> context_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
+    bool audioOpened_ = false;
+    std::chrono::steady_clock::time_point firstPresented_;
 };
 
 // Runs the game in a window until it quits. Returns 0, or kNoDisplay (with a line on stderr)

@@ -1,4 +1,5 @@
 // skypop: the game in a window, or headless for scripts and tests.
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace sky;
+    const auto started = std::chrono::steady_clock::now();
     Options options;
     std::vector<ScriptCommand> script;
     Config config;
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
             engine.loadSceneNow(options.scene);
             return runHeadless(engine, options, script);
         }
-        WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop"};
+        WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started};
         engine.loadSceneNow(options.scene);
         int status = runWindow(engine, window);
         if (status == kNoDisplay) {

@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -209,6 +211,54 @@ struct SdlRenderer::Impl {
         slot.width = w;
         slot.height = h;
         return slot.texture ? &slot : nullptr;
+    }
+
+    // Rasterises every sprite not yet at this size, the SVG work spread over worker threads:
+    // start-up is mostly this, and each picture is independent (nanosvg keeps no shared state,
+    // a surface is plain memory). Textures are made here on the render thread.
+    void warmUp() {
+        if (spriteSlots.size() < sprites.size()) spriteSlots.resize(sprites.size());
+        struct Job {
+            uint32_t id;
+            int w, h;
+            SDL_Surface* surface = nullptr;
+        };
+        std::vector<Job> jobs;
+        for (uint32_t id = 1; id <= sprites.size(); ++id) {
+            SpriteSlot& slot = spriteSlots[id - 1];
+            const SpriteInfo& info = sprites.info(Sprite{id});
+            const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
+            const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
+            const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
+            if (slot.texture && slot.width == w && slot.height == h) continue;
+            if (!slot.sourceRead) readSource(slot, info);
+            if (!slot.svg.empty()) jobs.push_back({id, w, h});
+        }
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < jobs.size();) {
+                Job& j = jobs[i];
+                const std::string& svg = spriteSlots[j.id - 1].svg;
+                SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+                j.surface = rw ? IMG_LoadSizedSVG_RW(rw, j.w, j.h) : nullptr;
+                if (rw) SDL_RWclose(rw);
+            }
+        };
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads && t < jobs.size(); ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+        for (Job& j : jobs) {
+            if (!j.surface) continue;  // left to sprite(), which warns and draws a plain shape
+            SpriteSlot& slot = spriteSlots[j.id - 1];
+            if (slot.texture) SDL_DestroyTexture(slot.texture);
+            slot.texture = upload(j.surface);
+            SDL_FreeSurface(j.surface);
+            slot.width = j.w;
+            slot.height = j.h;
+        }
+        for (uint32_t id = 1; id <= sprites.size(); ++id) sprite(Sprite{id});
     }
 
     bool openFont() {
@@ -446,7 +496,7 @@ ScreenSize SdlRenderer::drawableSize() const {
 
 void SdlRenderer::rasteriseAll(float pixelsPerUnit) {
     impl_->pixelsPerUnit = pixelsPerUnit;
-    for (uint32_t id = 1; id <= impl_->sprites.size(); ++id) impl_->sprite(Sprite{id});
+    impl_->warmUp();
 }
 
 bool SdlRenderer::savePng(const fs::path& file) {
