@@ -114,6 +114,12 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     } catch (const std::runtime_error& e) {
         throw NoDisplayError(e.what());
     }
+    // With no display SDL falls back to drawing into memory, which nobody would see. Someone
+    // who asks for such a driver on purpose (SDL_VIDEODRIVER) gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if ((name == "offscreen" || name == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+        throw NoDisplayError("SDL found only its " + name + " video driver");
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
     int width = std::max(1, options.width), height = std::max(1, options.height);
@@ -229,7 +235,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     try {
         window = GameWindow::open(engine, options);
     } catch (const NoDisplayError& e) {
-        std::cerr << "skypop: can't start video: " << e.what() << "\n";
+        if (options.noDisplayMessage) options.noDisplayMessage(e.what());
         return kNoDisplay;
     }
     FramePacer pacer(window->renderer().hasVsync());

@@ -3,6 +3,7 @@
 // per display frame. GameWindow is one step of that loop, so a test can drive a real window
 // frame by frame; runWindow is the whole loop.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,8 @@ struct WindowOptions {
     std::string title = "Skypop";
     // When the program started, for the start-up time that --stats reports.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // Told why, when there is no display to open the window on.
+    std::function<void(const std::string& reason)> noDisplayMessage;
 };
 
 // Thrown by GameWindow::open when SDL's video can't start at all.
@@ -72,8 +75,8 @@ private:
     std::chrono::steady_clock::time_point firstPresented_;
 };
 
-// Runs the game in a window until it quits. Returns 0, or kNoDisplay (with a line on stderr)
-// when no window can be opened.
+// Runs the game in a window until it quits. Returns 0, or kNoDisplay (after noDisplayMessage)
+// when there is no display.
 int runWindow(Engine& engine, const WindowOptions& options);
 
 // "frame time ms: p50 X p95 Y p99 Z max W (N frames)" for frame times in milliseconds.

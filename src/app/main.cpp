@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
 
     Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
     if (logFile) engine.log().addSink([f = logFile.get()](std::string_view line) { *f << line << '\n' << std::flush; });
-    if (!options.headless) engine.log().addSink([](std::string_view line) { std::cout << line << '\n'; });
     registerGame(engine);
     setConfig(config);
     if (!engine.hasScene(options.scene)) {
@@ -49,13 +48,13 @@ int main(int argc, char** argv) {
             engine.loadSceneNow(options.scene);
             return runHeadless(engine, options, script);
         }
-        WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started};
+        WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
+        window.noDisplayMessage = [&](const std::string& reason) {
+            std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
+                      << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
+        };
         engine.loadSceneNow(options.scene);
         int status = runWindow(engine, window);
-        if (status == kNoDisplay) {
-            std::cerr << "skypop: no display to open a window on; to play headless instead, run:\n"
-                      << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
-        }
         return status;
     } catch (const UsageError& e) {
         std::cerr << "skypop: " << e.what() << "\n";
