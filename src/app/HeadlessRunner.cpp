@@ -53,12 +53,18 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
             const Vec2 px{c.x * float(e.screen().width), c.y * float(e.screen().height)};
             using K = ScriptCommand::Kind;
             switch (c.kind) {
-                case K::Tap: e.pointerDown(kScriptPointer, px), releases.push_back(px); break;
+                case K::Tap:
+                    e.pointerDown(kScriptPointer, px);
+                    releases.push_back(px);
+                    break;
                 case K::Press: e.pointerDown(kScriptPointer, px); break;
                 case K::Release: e.pointerUp(kScriptPointer, px); break;
                 case K::TapObject:
                 case K::TapTag:
-                    if (Vec2 p; objectPoint(e, c, p)) e.pointerDown(kScriptPointer, p), releases.push_back(p);
+                    if (Vec2 p; objectPoint(e, c, p)) {
+                        e.pointerDown(kScriptPointer, p);
+                        releases.push_back(p);
+                    }
                     break;
                 case K::Screenshot: draw = true; [[fallthrough]];
                 case K::DumpState:
