@@ -9,9 +9,11 @@
 #include "game/FadeInOutObject.h"
 #include "game/GameManager.h"
 #include "game/GameOverScript.h"
+#include "game/LaunchAgainScript.h"
 #include "game/LivesDisplayScript.h"
 #include "game/PointScript.h"
 #include "game/PopScript.h"
+#include "game/ResumeScript.h"
 #include "game/PoppingScript.h"
 #include "game/ScoreDisplayScript.h"
 #include "platform/Engine.h"
@@ -227,6 +229,7 @@ void buildMainScene(Engine& e) {
     place(e, resume, {0, -0.2f, 0});
     draw(e, resume, "btn_play", kOverlay, 2);
     e.add<Collider>(resume);
+    e.add<ResumeScript>(resume);
     spawner.pause = pause;
 
     // Game-over panel: the score and the best score, right-aligned, with play-again and home.
@@ -242,6 +245,7 @@ void buildMainScene(Engine& e) {
     place(e, again, {-0.9f, -2.3f, 0});
     draw(e, again, "btn_replay", kOverlay, 2);
     e.add<Collider>(again);
+    e.add<LaunchAgainScript>(again);
     ObjectHandle home = e.createTemplate("HomeButton", over);
     place(e, home, {0.9f, -2.3f, 0});
     draw(e, home, "btn_home", kOverlay, 2);

@@ -197,3 +197,37 @@ TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
 
 }  // namespace
 }  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(PlayScene, ThePanelsButtonsResumeAndPlayAgain) {
+    load();
+    dismissOverlay();
+    spawner->ChangeGameState(BalloonSpawner::GameStates::Paused);
+    frames(1);
+    ObjectHandle resume = engine->find("ResumeButton");
+    ASSERT_TRUE(resume);
+    tapWorld(engine->worldPosition(resume));
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Playing);
+    EXPECT_FALSE(engine->find("PauseOverlay"));
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+
+    spawner->AddScore(15);
+    spawner->AddLives(-3);
+    frames(2);
+    ObjectHandle again = engine->find("PlayAgainButton");
+    ASSERT_TRUE(again);
+    tapWorld(engine->worldPosition(again));
+    frames(1);
+    spawner = BalloonSpawner::find(*engine);
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(spawner->score, 0);
+    EXPECT_EQ(spawner->livesLeft(), 3);
+    EXPECT_EQ(spawner->maxScore, 15);
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused) << "behind a new how-to-play card";
+    EXPECT_TRUE(engine->findWithTag("HTP"));
+}
+
+}  // namespace
+}  // namespace sky::test
