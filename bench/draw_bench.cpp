@@ -46,7 +46,7 @@ const sky::Color kTint{0.96f, 0.26f, 0.27f, 1};                           // the
 
 // The balloon art registered as a 1x1 unit square (32x32 pixels at 32 a unit), or as the
 // game registers it, 1x1.5 units (32x48 pixels).
-const sky::SpriteInfo kSquareBalloon{"balloon_star", "balloon_star.svg", 100, 100, 100};
+const sky::SpriteInfo kSquareBalloon{"btn_play", "btn_play.svg", 120, 120, 120};  // square art: drawn unstretched
 const sky::SpriteInfo kShapedBalloon{"balloon_star", "balloon_star.svg", 100, 150, 100};
 
 // Sprites that bounce around the screen a pixel a frame, top-left corners in whole pixels.

@@ -79,6 +79,9 @@ SDL_Surface* plainShape(int w, int h, bool round) {
 struct SpriteSlot {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    // Software only: the pixels, and copies of them with a tint multiplied in (see tinted()).
+    SDL_Surface* pixels = nullptr;
+    std::vector<std::pair<Uint32, SDL_Texture*>> tints;
     bool sourceRead = false;
     std::string svg;  // the file, read once; empty when missing
     bool warned = false;
@@ -134,10 +137,7 @@ struct SdlRenderer::Impl {
     }
 
     void dropTextures() {
-        for (auto& s : spriteSlots) {
-            if (s.texture) SDL_DestroyTexture(s.texture);
-            s.texture = nullptr;
-        }
+        for (auto& s : spriteSlots) clearSlot(s);
         for (auto& t : textSlots)
             if (t.texture) SDL_DestroyTexture(t.texture);
         textSlots.clear();
@@ -151,6 +151,64 @@ struct SdlRenderer::Impl {
             if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
         }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    void clearSlot(SpriteSlot& slot) {
+        if (slot.texture) SDL_DestroyTexture(slot.texture);
+        for (auto& [rgb, t] : slot.tints) SDL_DestroyTexture(t);
+        if (slot.pixels) SDL_FreeSurface(slot.pixels);
+        slot.texture = nullptr;
+        slot.tints.clear();
+        slot.pixels = nullptr;
+    }
+
+    // Takes the surface. In software the pixels go over in the renderer's own format (SDL's
+    // blitters have their fast paths for it) and are kept for tinted copies.
+    void setPixels(SpriteSlot& slot, SDL_Surface* surface, int w, int h) {
+        clearSlot(slot);
+        if (software && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            if (SDL_Surface* native = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+                SDL_FreeSurface(surface);
+                surface = native;
+            }
+        }
+        slot.texture = upload(surface);
+        if (software) slot.pixels = surface;
+        else SDL_FreeSurface(surface);
+        slot.width = w;
+        slot.height = h;
+    }
+
+    // A colour-modulated copy takes SDL's slow generic blitter in software, about four times
+    // the cost of a plain one. Balloons and bursts are tinted by a handful of colours, so each
+    // gets a copy with the tint multiplied in once, and is drawn plain.
+    SDL_Texture* tinted(SpriteSlot& slot, Color c) {
+        const Uint32 rgb = (Uint32(channel(c.r)) << 16) | (Uint32(channel(c.g)) << 8) | Uint32(channel(c.b));
+        if (!slot.pixels || rgb == 0xFFFFFF) return nullptr;
+        for (auto& [key, t] : slot.tints)
+            if (key == rgb) return t;
+        constexpr size_t kTintsPerSprite = 16;
+        if (slot.tints.size() >= kTintsPerSprite) {
+            SDL_DestroyTexture(slot.tints.front().second);
+            slot.tints.erase(slot.tints.begin());
+        }
+        SDL_Surface* copy = SDL_DuplicateSurface(slot.pixels);
+        if (!copy) return nullptr;
+        const Uint32 mr = rgb >> 16, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
+        SDL_LockSurface(copy);
+        for (int y = 0; y < copy->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+            for (int x = 0; x < copy->w; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 r = ((p >> 16) & 0xFF) * mr / 255, g = ((p >> 8) & 0xFF) * mg / 255, b = (p & 0xFF) * mb / 255;
+                row[x] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
+            }
+        }
+        SDL_UnlockSurface(copy);
+        SDL_Texture* t = upload(copy);
+        SDL_FreeSurface(copy);
+        if (t) slot.tints.emplace_back(rgb, t);
+        return t;
     }
 
     SDL_Texture* upload(SDL_Surface* s) {
@@ -187,8 +245,7 @@ struct SdlRenderer::Impl {
         const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
         const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
         if (slot.texture && slot.width == w && slot.height == h) return &slot;
-        if (slot.texture) SDL_DestroyTexture(slot.texture);
-        slot.texture = nullptr;
+        clearSlot(slot);
         if (!slot.sourceRead) readSource(slot, info);
 
         SDL_Surface* surface = nullptr;
@@ -206,10 +263,7 @@ struct SdlRenderer::Impl {
         }
         if (!surface) surface = plainShape(w, h, info.round);
         if (!surface) return nullptr;
-        slot.texture = upload(surface);
-        SDL_FreeSurface(surface);
-        slot.width = w;
-        slot.height = h;
+        setPixels(slot, surface, w, h);
         return slot.texture ? &slot : nullptr;
     }
 
@@ -251,12 +305,7 @@ struct SdlRenderer::Impl {
         for (auto& t : pool) t.join();
         for (Job& j : jobs) {
             if (!j.surface) continue;  // left to sprite(), which warns and draws a plain shape
-            SpriteSlot& slot = spriteSlots[j.id - 1];
-            if (slot.texture) SDL_DestroyTexture(slot.texture);
-            slot.texture = upload(j.surface);
-            SDL_FreeSurface(j.surface);
-            slot.width = j.w;
-            slot.height = j.h;
+            setPixels(spriteSlots[j.id - 1], j.surface, j.w, j.h);
         }
         for (uint32_t id = 1; id <= sprites.size(); ++id) sprite(Sprite{id});
     }
@@ -382,7 +431,13 @@ struct SdlRenderer::Impl {
         SpriteSlot* slot = sprite(d.sprite);
         if (!slot) return;
         int flip = (d.width < 0 ? SDL_FLIP_HORIZONTAL : 0) | (d.height < 0 ? SDL_FLIP_VERTICAL : 0);
-        copy(slot->texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, d.color, d.angleDegrees, flip);
+        SDL_Texture* texture = slot->texture;
+        Color color = d.color;
+        if (SDL_Texture* t = tinted(*slot, d.color)) {
+            texture = t;
+            color = {1, 1, 1, d.color.a};
+        }
+        copy(texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, color, d.angleDegrees, flip);
     }
 
     void drawText(const TextDraw& d) {
