@@ -494,7 +494,8 @@ SdlRenderer::~SdlRenderer() = default;
 std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& sprites, fs::path assetDir, int width,
                                                          int height) {
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
-    impl->target = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
+    // Opaque like a screen: SDL blends onto a surface without alpha on its fast path.
+    impl->target = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGB888);
     if (!impl->target) throw std::runtime_error(std::string("can't make a canvas: ") + SDL_GetError());
     impl->renderer = SDL_CreateSoftwareRenderer(impl->target);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a software renderer: ") + SDL_GetError());
