@@ -195,8 +195,8 @@ void buildMainScene(Engine& e) {
     place(e, header, {0, headerY, 0});
     draw(e, header, "header_backdrop", kHud);
     ObjectHandle caption = e.createObject("TargetBalloonText");
-    place(e, caption, {-0.45f, headerY, 0});
-    text(e, caption, "Pop this one!", 0.3f, kHud, 2);
+    place(e, caption, {-0.42f, headerY, 0});
+    text(e, caption, "Pop this one!", 0.27f, kHud, 2);
     ObjectHandle target = e.createObject("BalloonToPop");
     place(e, target, {0.95f, headerY, 0}, 0.62f);
     draw(e, target, kSimpleKinds[0].sprite, kHud, 1);  // white: the pattern names the kind
