@@ -389,7 +389,20 @@ struct SdlRenderer::Impl {
         SDL_RenderClear(renderer);
     }
 
-    void copy(SDL_Texture* t, const SDL_FRect& dst, Color color, float angle, int flip) {
+    void copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int flip) {
+        if (software) {
+            // Art is rasterised to the whole pixel above its drawn size; within a pixel of it
+            // the copy is made 1:1, which SDL's software blitter does without its (much slower)
+            // filtered scaling. Nobody sees a sub-pixel difference in size.
+            int tw = 0, th = 0;
+            SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+            if (std::fabs(dst.w - float(tw)) < 1 && std::fabs(dst.h - float(th)) < 1) {
+                dst.x += (dst.w - float(tw)) * 0.5f;
+                dst.y += (dst.h - float(th)) * 0.5f;
+                dst.w = float(tw);
+                dst.h = float(th);
+            }
+        }
         SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
         SDL_SetTextureAlphaMod(t, channel(color.a));
         // The plain copy is much cheaper in software (no rotated scratch image of the whole
