@@ -59,7 +59,6 @@ void BalloonSpawner::start() {
         e.setActive(balloonToPopGO, false);
         e.setActive(targetBalloonTxt, false);
         if (GameManager* gm = getComponent<GameManager>()) gm->DeleteArrow();
-        else if (ObjectHandle arrow = e.find("Arrow")) e.destroy(arrow);
     }
     interval = GameManager::startInterval;
     scoreDisplay = e.findWithTag("scoreDisplay");
@@ -89,11 +88,19 @@ void BalloonSpawner::SpawnBalloon() {
     SpawnSimpleBalloon();
 }
 
+// The bottom corners of the view, where new balloons come in.
+bool BalloonSpawner::bottomEdge(Vec3& lo, Vec3& hi) const {
+    Camera* cam = engine().mainCamera();
+    if (!cam) return false;
+    lo = cam->viewportToWorld({0, 0, 0});
+    hi = cam->viewportToWorld({1, 0, 0});
+    return true;
+}
+
 void BalloonSpawner::SpawnSimpleBalloon() {
     Engine& e = engine();
-    Camera* cam = e.mainCamera();
-    if (!cam || balloon.empty()) return;
-    Vec3 lo = cam->viewportToWorld({0, 0, 0}), hi = cam->viewportToWorld({1, 0, 0});
+    Vec3 lo, hi;
+    if (balloon.empty() || !bottomEdge(lo, hi)) return;
     float left = lo.x, right = hi.x, bottom = lo.y;
     int i = e.random().range(0, int(balloon.size()));
     SpriteRenderer* r = e.spriteRenderer(balloon[size_t(i)]);
@@ -121,10 +128,9 @@ void BalloonSpawner::SpawnSimpleBalloon() {
 
 void BalloonSpawner::spawnSpecial(ObjectHandle tpl) {
     Engine& e = engine();
-    Camera* cam = e.mainCamera();
     SpriteRenderer* r = e.spriteRenderer(tpl);
-    if (!cam || !r) return;
-    Vec3 lo = cam->viewportToWorld({0, 0, 0}), hi = cam->viewportToWorld({1, 0, 0});
+    Vec3 lo, hi;
+    if (!r || !bottomEdge(lo, hi)) return;
     Bounds b = r->bounds();
     float x = e.random().range(lo.x + 0.3f + b.width() * 0.5f, hi.x - 0.3f - b.width() * 0.5f);
     e.instantiate(tpl, {x, lo.y - b.height() * 0.5f, 0});

@@ -70,6 +70,7 @@ public:
 
 private:
     void spawnSpecial(ObjectHandle tpl);
+    bool bottomEdge(Vec3& lo, Vec3& hi) const;
     AudioSource* music() const;
 
     int lives = 0;

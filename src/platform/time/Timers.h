@@ -25,7 +25,6 @@ public:
     void cancel(ComponentHandle target, const Method* method = nullptr);
     bool isScheduled(ComponentHandle target, const Method* method) const;
     size_t pending() const { return heap_.size(); }
-    void clear() { heap_.clear(); }
 
     // Runs every call due at `now` that was scheduled before this pass began. `fire` returns
     // false when the target no longer exists, which also ends a repeating call.

@@ -51,10 +51,6 @@ void Tweens::cancel(ObjectHandle obj) {
         if (t.target == obj) t.alive = false;
 }
 
-size_t Tweens::running(ObjectHandle obj) const {
-    return size_t(std::count_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.alive && t.target == obj; }));
-}
-
 namespace {
 void apply(Engine& e, GameObject& o, const Tween& t, float k) {
     auto lerp = [k](float a, float b) { return a + (b - a) * k; };

@@ -40,12 +40,10 @@ public:
 
     // Stops every tween of the object where it stands; their completions never run.
     void cancel(ObjectHandle obj);
-    size_t running(ObjectHandle obj) const;
     size_t size() const { return tweens_.size(); }
 
     // Advances every tween that was running when the pass began by dt game seconds.
     void update(Engine& e, float dt);
-    void clear() { tweens_.clear(); }
 
 private:
     void add(Tween t);
