@@ -1,5 +1,6 @@
 #include "app/Config.h"
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -8,25 +9,86 @@
 namespace sky {
 
 namespace {
+
 Config current;
+
+// The ad network's keys, with types of their own. Targeting keys take null for "not set".
+bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered_json& v, const std::string& file) {
+    auto fail = [&](const std::string& what) { throw UsageError(file + ": '" + key + "' must be " + what); };
+    auto strings = [&](std::vector<std::string>& out) {
+        if (!v.is_array()) fail("an array of strings");
+        out.clear();
+        for (auto& s : v) {
+            if (!s.is_string()) fail("an array of strings");
+            out.push_back(s.get<std::string>());
+        }
+    };
+    NetworkAdsConfig& ads = c.networkAds;
+    if (key == "adNetworkDelaySeconds") {
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 60) fail("a number of seconds from 0 to 60");
+        c.adNetwork.delaySeconds = v.get<double>();
+    } else if (key == "adNetworkFill") {
+        if (!v.is_boolean()) fail("true or false");
+        c.adNetwork.fill = v.get<bool>();
+    } else if (key == "adNetworkErrorMessage") {
+        if (!v.is_string()) fail("a string");
+        c.adNetwork.errorMessage = v.get<std::string>();
+    } else if (key == "adRequestTestDevices") {
+        strings(ads.testDevices);
+    } else if (key == "adRequestKeywords") {
+        strings(ads.keywords);
+    } else if (key == "adRequestGender") {
+        const std::string g = v.is_string() ? v.get<std::string>() : "";
+        if (v.is_null()) ads.gender.reset();
+        else if (g == "unspecified" || g == "male" || g == "female")
+            ads.gender = g == "male" ? Gender::Male : g == "female" ? Gender::Female : Gender::Unknown;
+        else fail("\"unspecified\", \"male\", \"female\" or null");
+    } else if (key == "adRequestBirthday") {
+        AdDate d;
+        char extra = 0;
+        const std::string s = v.is_string() ? v.get<std::string>() : "";
+        if (v.is_null()) ads.birthday.reset();
+        else if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &d.year, &d.month, &d.day, &extra) == 3 && s.size() == 10 &&
+                 d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31)
+            ads.birthday = d;
+        else fail("a date as \"YYYY-MM-DD\" or null");
+    } else if (key == "adRequestChildDirectedTreatment") {
+        if (v.is_null()) ads.childDirectedTreatment.reset();
+        else if (v.is_boolean()) ads.childDirectedTreatment = v.get<bool>();
+        else fail("true, false or null");
+    } else if (key == "adRequestExtras") {
+        if (!v.is_object()) fail("an object of strings");
+        ads.extras.clear();
+        for (auto& [k, value] : v.items()) {
+            if (!value.is_string()) fail("an object of strings");
+            ads.extras.emplace_back(k, value.get<std::string>());
+        }
+    } else {
+        return false;
+    }
+    return true;
 }
+
+}  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw UsageError(file.string() + ": cannot be read");
-    nlohmann::json j;
+    // Ordered: extras reach the ad network in the order the file gives them.
+    nlohmann::ordered_json j;
     try {
-        j = nlohmann::json::parse(in);
+        j = nlohmann::ordered_json::parse(in);
     } catch (const nlohmann::json::parse_error& e) {
         throw UsageError(file.string() + ": not valid JSON (" + e.what() + ")");
     }
     if (!j.is_object()) throw UsageError(file.string() + ": must hold a JSON object");
     Config c;
     for (auto& [key, value] : j.items()) {
+        if (readNetworkAdKey(c, key, value, file.string())) continue;
         std::string* field = key == "adServiceBaseUrl"       ? &c.adServiceBaseUrl
                              : key == "appId"                ? &c.appId
-                             : key == "bannerAdUnitId"       ? &c.bannerAdUnitId
-                             : key == "interstitialAdUnitId" ? &c.interstitialAdUnitId
+                             : key == "bannerAdUnitId"       ? &c.networkAds.bannerAdUnitId
+                             : key == "interstitialAdUnitId" ? &c.networkAds.interstitialAdUnitId
                                                              : nullptr;
         if (!field) throw UsageError(file.string() + ": unknown key '" + key + "'");
         if (!value.is_string()) throw UsageError(file.string() + ": '" + key + "' must be a string");

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <string>
 
+#include "ads/network/GoogleMobileAdsDemoScript.h"
+#include "platform/adnet/SimulatedAdNetwork.h"
+
 namespace sky {
 
 struct Config {
     std::string adServiceBaseUrl;      // empty: no cross-promotion downloads
     std::string appId;                 // our identifier at the ad service
-    std::string bannerAdUnitId;
-    std::string interstitialAdUnitId;
+    NetworkAdsConfig networkAds;        // ad units and request targeting
+    SimulatedAdNetwork::Options adNetwork;  // how the network we ship behaves
 };
 
 // Throws UsageError naming the file for unreadable JSON, unknown keys or values of the wrong type.

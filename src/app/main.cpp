@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
     if (logFile) engine.log().addSink([f = logFile.get()](std::string_view line) { *f << line << '\n' << std::flush; });
     registerGame(engine);
     setConfig(config);
+    GoogleMobileAdsDemoScript::config = config.networkAds;
+    // Headless, the network keeps step with the frames, so a seed and a script give the same log.
+    engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(
+        config.adNetwork, options.headless ? SimulatedAdNetwork::Pace::Frames : SimulatedAdNetwork::Pace::WallClock));
     if (!engine.hasScene(options.scene)) {
         std::cerr << "skypop: --scene: unknown scene '" << options.scene << "'\n";
         return 2;

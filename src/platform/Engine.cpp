@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -567,6 +568,7 @@ void Engine::frame(double realSeconds) {
     processRemovals();                                    // 6
     processSceneLoads();
     if (quitRequested_) applicationQuit();
+    if (adNetwork_) adNetwork_->frame(*this);
     drewLastFrame_ = draw();                              // 7
 }
 
@@ -580,6 +582,13 @@ void Engine::applicationQuit() {
     }
     settings().save();
 }
+
+AdNetwork& Engine::adNetwork() {
+    if (!adNetwork_) adNetwork_ = std::make_unique<SimulatedAdNetwork>();
+    return *adNetwork_;
+}
+
+void Engine::setAdNetwork(std::unique_ptr<AdNetwork> network) { adNetwork_ = std::move(network); }
 
 // ---- audio ------------------------------------------------------------------------------------
 

@@ -9,7 +9,8 @@
 //   3. due timers              (game time)
 //   4. tweens, then routines
 //   5. visibility changes      (onBecameInvisible)
-//   6. end of frame            (removals, then scene loads, then the quit steps if asked)
+//   6. end of frame            (removals, then scene loads, then the quit steps if asked),
+//      then the ad network       (its ads put on screen for the scenes now loaded)
 //   7. drawing
 // Creation steps run once, after the call that created the object returns and before the
 // frame ends, so the creator can still set a copy up.
@@ -34,6 +35,7 @@
 namespace sky {
 
 class Settings;
+class AdNetwork;
 class Camera;
 class SpriteRenderer;
 class Collider;
@@ -169,6 +171,11 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // The ad network SDK; the simulated one unless the program set another before the first
+    // scene. Its events come from its own thread; its ads go on screen once a frame.
+    AdNetwork& adNetwork();
+    void setAdNetwork(std::unique_ptr<AdNetwork> network);
+
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
     AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
@@ -223,6 +230,7 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<AdNetwork> adNetwork_;  // after log_: its thread writes to the log until it stops
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
 

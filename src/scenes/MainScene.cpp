@@ -23,6 +23,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
+#include "scenes/NetworkAds.h"
 
 namespace sky {
 
@@ -136,6 +137,7 @@ void buildMainScene(Engine& e) {
     auto& music = e.add<AudioSource>(camObj);
     music.clip = clip(e, "music");
     music.loop = true;
+    addNetworkAds(e, camObj);
 
     const float top = cam.viewportToWorld({0, 1, 0}).y;
     const float left = cam.viewportToWorld({0, 0, 0}).x;

@@ -1,0 +1,48 @@
+#include "ads/network/GoogleAdManager.h"
+
+#include "ads/network/GoogleMobileAdsDemoScript.h"
+#include "platform/Engine.h"
+#include "platform/storage/Settings.h"
+
+namespace sky {
+
+std::span<const Method> GoogleAdManager::methods() const {
+    static const Method table[] = {
+        method<&GoogleAdManager::GameOverInsterstitialCall>("GameOverInsterstitialCall"),
+        method<&GoogleAdManager::PauseInstertitialCall>("PauseInstertitialCall"),
+        method<&GoogleAdManager::InvokeInterstitialCall>("InvokeInterstitialCall"),
+    };
+    return table;
+}
+
+void GoogleAdManager::start() {
+    Engine& e = engine();
+    const GoogleMobileAdsDemoScript* controller = e.get<GoogleMobileAdsDemoScript>(e.mainCameraObject());
+    demoScript = controller ? controller->handle() : ComponentHandle{};
+    // The first start after a quit asks for one interstitial; later starts in the same run don't.
+    if (GetScreenLoadCount() == 1) {
+        InvokeInterstitialCall();
+        e.settings().setInt("msLoad", 0);
+    }
+}
+
+int GoogleAdManager::GetScreenLoadCount() { return engine().settings().getInt("msLoad", 0); }
+
+void GoogleAdManager::InvokeInterstitialCall() {
+    if (auto* controller = dynamic_cast<GoogleMobileAdsDemoScript*>(engine().get(demoScript)))
+        controller->RequestInterstitial();
+}
+
+void GoogleAdManager::GameOverInsterstitialCall() { applyDraw("goverLoad"); }
+
+void GoogleAdManager::PauseInstertitialCall() { applyDraw("pauseLoad"); }
+
+void GoogleAdManager::applyDraw(const char* key) {
+    Engine& e = engine();
+    const int previous = e.settings().getInt(key, 0);
+    const int draw = e.random().range(0, 2);
+    if (previous == 1) InvokeInterstitialCall();
+    e.settings().setInt(key, draw);
+}
+
+}  // namespace sky

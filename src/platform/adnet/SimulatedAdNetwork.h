@@ -1,0 +1,102 @@
+#pragma once
+// The ad network we ship: a simulation good enough to build and test the game against. It
+// fills or fails every load after a delay, raises every event from a thread of its own, draws
+// a shown banner as a strip across the bottom of the screen and a shown interstitial over the
+// whole screen, with its own close control ("CloseInterstitialButton"). While an interstitial
+// is up it takes every tap; a tap on its body or on the banner raises the leaving-application
+// event (nothing is opened), the close control closes it.
+//
+// Pace: with Pace::WallClock the delay is real time, as on a device. With Pace::Frames it is
+// the engine's unscaled time, and each frame waits until the events due by then have been
+// raised (still on the network's thread), so a headless run gives the same log every time.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/adnet/AdNetwork.h"
+#include "platform/object/Handle.h"
+
+namespace sky {
+
+struct SimulatedAdNetworkOptions {
+    double delaySeconds = 0.3;  // from a load to its loaded or failed-to-load event
+    bool fill = true;           // false: every load fails with errorMessage
+    std::string errorMessage = "No fill";
+};
+
+class SimulatedAdNetwork : public AdNetwork {
+public:
+    using Options = SimulatedAdNetworkOptions;
+    enum class Pace { WallClock, Frames };
+
+    explicit SimulatedAdNetwork(Options options = {}, Pace pace = Pace::Frames);
+    ~SimulatedAdNetwork() override;  // stops the thread; events not raised yet are dropped
+
+    BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) override;
+    InterstitialAd* createInterstitial(std::string adUnitId) override;
+    void frame(Engine& engine) override;
+
+    // What a test may ask: every ad made so far, oldest first, and the request each last loaded with.
+    size_t bannerCount() const;
+    size_t interstitialCount() const;
+    AdRequest lastRequest(const Ad& ad) const;
+    bool interstitialOnScreen() const;
+    // Waits (wall-clock pace) until no event is due or being raised; false after timeoutSeconds.
+    bool waitIdle(double timeoutSeconds) const;
+
+private:
+    class SimAd;
+    class SimBanner;
+    class SimInterstitial;
+    struct Job {
+        double due;
+        uint64_t serial;
+        std::function<void()> run;
+        bool operator>(const Job& o) const { return due != o.due ? due > o.due : serial > o.serial; }
+    };
+    // One ad on screen, drawn with objects of the active scene; made again after a scene load.
+    struct Shown {
+        const SimAd* ad = nullptr;
+        std::vector<ObjectHandle> objects;
+    };
+
+    double now() const;  // mutex_ held
+    void post(double delay, std::function<void()> run);  // mutex_ held
+    void load(SimAd& ad, const AdRequest& request);
+    void showInterstitial(SimInterstitial& ad);
+    void closeInterstitial(const SimAd* ad);
+    void leaveApplication(const SimAd* ad, bool banner);
+    void run();
+    Color colorOf(const SimAd& ad) const;
+    void syncBanner(Engine& e, const SimAd* banner);
+    void syncInterstitial(Engine& e, const SimAd* interstitial);
+
+    const Options options_;
+    const Pace pace_;
+    const std::chrono::steady_clock::time_point started_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable wake_;  // the thread: a job or a stop
+    mutable std::condition_variable idle_;  // waiters: the thread finished what was due
+    std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs_;
+    uint64_t serial_ = 0;
+    double frameTime_ = 0;  // Pace::Frames: the clock of the network
+    bool running_ = false;  // a job is being run
+    bool stop_ = false;
+    std::deque<std::unique_ptr<SimBanner>> banners_;
+    std::deque<std::unique_ptr<SimInterstitial>> interstitials_;
+    std::deque<const SimAd*> onScreen_;  // shown interstitials, the one drawn first
+    std::thread thread_;                 // started by the first job
+
+    // Main thread only.
+    Shown banner_, interstitial_;
+};
+
+}  // namespace sky
