@@ -143,6 +143,11 @@ double SimulatedAdNetwork::now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
+bool SimulatedAdNetwork::dueNow() const {
+    // Frame times are sums of steps: 30 steps of 1/60 fall a hair short of half a second.
+    return !jobs_.empty() && jobs_.top().due <= now() + 1e-9;
+}
+
 void SimulatedAdNetwork::post(double delay, std::function<void()> run) {
     if (stop_) return;
     jobs_.push({now() + std::max(0.0, delay), ++serial_, std::move(run)});
@@ -198,7 +203,7 @@ void SimulatedAdNetwork::leaveApplication(const SimAd* ad, bool banner) {
 void SimulatedAdNetwork::run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        if (jobs_.empty() || jobs_.top().due > now()) {
+        if (!dueNow()) {
             idle_.notify_all();
             if (jobs_.empty() || pace_ == Pace::Frames) wake_.wait(lock);
             else wake_.wait_until(lock, started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -256,7 +261,7 @@ void SimulatedAdNetwork::frame(Engine& e) {
         if (pace_ == Pace::Frames) {
             frameTime_ = e.clock().unscaledTime;
             wake_.notify_all();
-            idle_.wait(lock, [&] { return stop_ || (!running_ && (jobs_.empty() || jobs_.top().due > frameTime_)); });
+            idle_.wait(lock, [&] { return stop_ || (!running_ && !dueNow()); });
         }
         // One banner slot: the newest banner that is shown and has an ad to show.
         for (auto it = banners_.rbegin(); it != banners_.rend() && !banner; ++it)

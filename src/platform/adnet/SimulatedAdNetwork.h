@@ -67,7 +67,8 @@ private:
         std::vector<ObjectHandle> objects;
     };
 
-    double now() const;  // mutex_ held
+    double now() const;    // mutex_ held
+    bool dueNow() const;   // mutex_ held: the first job is due
     void post(double delay, std::function<void()> run);  // mutex_ held
     void load(SimAd& ad, const AdRequest& request);
     void showInterstitial(SimInterstitial& ad);

@@ -1,0 +1,142 @@
+// The banner and interstitial controller against the real simulated network and its thread.
+#include <gtest/gtest.h>
+
+#include "app/Config.h"
+#include "ads/network/NetworkAdsTest.h"
+#include "game/BalloonSpawner.h"
+#include "platform/storage/Settings.h"
+#include "scenes/Scenes.h"
+
+namespace sky::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(NetworkAdsTest, EachPlaySceneShowsANewBannerAndHidesItWhenTheControllerGoes) {
+    engine->loadSceneNow("Ads");
+    ASSERT_EQ(GoogleMobileAdsDemoScript::allInstances, std::vector{controller()});
+    ASSERT_TRUE(controller()->bannerView);
+    runFor(0.3);
+    EXPECT_EQ(adLines(), Lines{"HandleAdLoaded event received."});
+    EXPECT_TRUE(engine->find("BannerAd")) << "shown at start, up once loaded";
+
+    engine->loadScene("Other");
+    frames(1);
+    EXPECT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    EXPECT_FALSE(engine->find("BannerAd"));
+
+    engine->loadScene("Ads");
+    frames(1);
+    EXPECT_EQ(network->bannerCount(), 2u);
+    EXPECT_FALSE(engine->find("BannerAd")) << "the old banner stays hidden";
+    runFor(0.3);
+    EXPECT_TRUE(engine->find("BannerAd"));
+}
+
+TEST_F(NetworkAdsTest, FailedLoadsAreLoggedOnceWithTheMessageAndNotRetried) {
+    use({0.1, false, "Out of ads"});
+    engine->loadSceneNow("Ads");
+    controller()->RequestInterstitial();
+    runFor(2);
+    EXPECT_EQ(adLines(), (Lines{"HandleFailedToReceiveAd event received with message: Out of ads",
+                                "HandleInterstitialFailedToLoad event received with message: Out of ads"}));
+    EXPECT_EQ(network->bannerCount(), 1u);
+    EXPECT_EQ(network->interstitialCount(), 1u);
+    EXPECT_FALSE(engine->find("BannerAd"));
+    controller()->ShowInterstitial();
+    EXPECT_EQ(adLines().back(), "Interstitial is not ready yet.");
+}
+
+TEST_F(NetworkAdsTest, TwoRequestsBeforeEitherLoadsShowOnlyTheSecond) {
+    engine->loadSceneNow("Ads");
+    runFor(0.3);
+    controller()->RequestInterstitial();
+    InterstitialAd* first = controller()->interstitial();
+    controller()->RequestInterstitial();
+    InterstitialAd* second = controller()->interstitial();
+    ASSERT_NE(first, second);
+    runFor(0.4);
+    // The first's loaded event shows whatever the handle holds: the second, still loading.
+    EXPECT_EQ(adLines(), (Lines{"HandleAdLoaded event received.", "HandleInterstitialLoaded event received.",
+                                "Interstitial is not ready yet.", "HandleInterstitialLoaded event received.",
+                                "HandleInterstitialOpened event received"}));
+    EXPECT_TRUE(first->isLoaded()) << "the first is never shown";
+    EXPECT_FALSE(second->isLoaded());
+    EXPECT_TRUE(network->interstitialOnScreen());
+}
+
+TEST_F(NetworkAdsTest, AnInterstitialLoadedAfterItsControllerWasDestroyedIsStillShown) {
+    engine->loadSceneNow("Ads");
+    controller()->RequestInterstitial();
+    engine->loadScene("Other");
+    frames(1);
+    ASSERT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    runFor(0.4);
+    ObjectHandle ad = engine->find("InterstitialAd");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(engine->sceneName(engine->get(ad)->scene()), "Other");
+    tapObject("InterstitialAd");
+    tapObject("CloseInterstitialButton");
+    EXPECT_EQ(adLines(), (Lines{"HandleAdLoaded event received.", "HandleInterstitialLoaded event received.",
+                                "HandleInterstitialOpened event received", "HandleInterstitialLeftApplication event received",
+                                "HandleInterstitialClosed event received"}));
+    EXPECT_FALSE(engine->find("InterstitialAd"));
+}
+
+TEST_F(NetworkAdsTest, ATapOnTheBannerIsAnsweredWithItsLines) {
+    engine->loadSceneNow("Ads");
+    runFor(0.3);
+    tapObject("BannerAd");
+    EXPECT_EQ(adLines(), (Lines{"HandleAdLoaded event received.", "HandleAdOpened event received",
+                                "HandleAdLeftApplication event received", "HandleAdClosed event received"}));
+}
+
+TEST_F(NetworkAdsTest, BannerAndInterstitialsCarryTheShippedOptionsInOrder) {
+    GoogleMobileAdsDemoScript::config = loadConfig(SKYPOP_ASSET_DIR "/skypop.json").networkAds;
+    engine->loadSceneNow("Ads");
+    controller()->RequestInterstitial();
+    InterstitialAd* first = controller()->interstitial();
+    controller()->RequestInterstitial();
+    using O = AdRequest::Option;
+    const std::vector<AdRequest::Entry> shipped{
+        {O::TestDevice, "", "SIMULATOR"},           {O::TestDevice, "", "0123456789ABCDEF0123456789ABCDEF"},
+        {O::Keyword, "", "game"},                   {O::Gender, "", "1"},
+        {O::Birthday, "", "1985-01-01"},            {O::ChildDirectedTreatment, "", "false"},
+        {O::Extra, "color_bg", "9B30FF"},
+    };
+    EXPECT_EQ(network->lastRequest(*controller()->bannerView).entries(), shipped);
+    EXPECT_EQ(network->lastRequest(*first), network->lastRequest(*controller()->bannerView));
+    EXPECT_EQ(network->lastRequest(*controller()->interstitial()), network->lastRequest(*first));
+    EXPECT_NE(GoogleMobileAdsDemoScript::config.bannerAdUnitId, "") << "placeholder units ship in the file";
+}
+
+// The real play scene: an interstitial asked for by the pause rule covers the pause overlay,
+// takes the taps meant for it, and leaves the game paused when it closes.
+TEST_F(NetworkAdsTest, AnInterstitialAtPauseTakesTheTapsAndTheGameStaysPaused) {
+    registerGame(*engine);
+    engine->settings().setInt("pauseLoad", 1);
+    engine->loadSceneNow("Main");
+    frames(20);  // time stands still behind the card; the network counts real time
+    engine->pointerDown(1, {500, 500});  // the how-to-play card starts the game
+    frames(1);
+    engine->pointerUp(1, {500, 500});
+    frames(1);
+    ASSERT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Playing);
+    BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Paused);
+    engine->sendMessage(engine->find("GoogleAd"), "PauseInstertitialCall");
+    frames(30);
+    ASSERT_TRUE(engine->find("CloseInterstitialButton"));
+    tapObject("ResumeButton");
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused) << "the ad took the tap";
+    tapObject("CloseInterstitialButton");
+    frames(2);
+    EXPECT_EQ(adLines().back(), "HandleInterstitialClosed event received");
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused);
+    EXPECT_EQ(engine->timeScale(), 0);
+    EXPECT_TRUE(engine->find("ResumeButton"));
+    tapObject("ResumeButton");
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Playing) << "taps reach the game again";
+}
+
+}  // namespace
+}  // namespace sky::test
