@@ -117,10 +117,7 @@ TEST_F(NetworkAdsTest, AnInterstitialAtPauseTakesTheTapsAndTheGameStaysPaused) {
     engine->settings().setInt("pauseLoad", 1);
     engine->loadSceneNow("Main");
     frames(20);  // time stands still behind the card; the network counts real time
-    engine->pointerDown(1, {500, 500});  // the how-to-play card starts the game
-    frames(1);
-    engine->pointerUp(1, {500, 500});
-    frames(1);
+    tapObject("HowToPlayLevel1");  // the card starts the game
     ASSERT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Playing);
     BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Paused);
     engine->sendMessage(engine->find("GoogleAd"), "PauseInstertitialCall");

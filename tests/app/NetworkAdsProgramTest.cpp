@@ -1,0 +1,109 @@
+// The network ads in the built program: the start rule across two runs on one data folder,
+// and the configuration keys that drive the network and its requests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "app/CommandLine.h"
+#include "app/Config.h"
+#include "support/TestEngine.h"
+
+namespace sky::test {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class NetworkAdsProgram : public ::testing::Test {
+protected:
+    NetworkAdsProgram() : dir(makeTempDir()) {}
+    ~NetworkAdsProgram() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    }
+    int run(const std::string& args) {
+        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
+                          (dir / "err").string();
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
+    auto config = write("ads.json", R"({"bannerAdUnitId": "b", "interstitialAdUnitId": "i", "adNetworkDelaySeconds": 0.1})");
+    const std::string common = "--headless --scene Main --config " + config.string() + " --data-dir " + (dir / "data").string();
+    ASSERT_EQ(run(common + " --seconds 1 --log " + (dir / "l1").string()), 0) << slurp(dir / "err");
+    const std::string first = slurp(dir / "l1");
+    EXPECT_NE(first.find("HandleAdLoaded event received.\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("HandleInterstitial"), std::string::npos) << "the very first run requests none";
+
+    auto script = write("s.txt", "0.5 dump-state " + (dir / "mid.json").string() + "\n0.6 tap-object CloseInterstitialButton\n");
+    ASSERT_EQ(run(common + " --seconds 1 --script " + script.string() + " --log " + (dir / "l2").string() +
+                  " --dump-state " + (dir / "end.json").string()), 0) << slurp(dir / "err");
+    const std::string second = slurp(dir / "l2");
+    const size_t loaded = second.find("HandleInterstitialLoaded event received.\n");
+    const size_t opened = second.find("HandleInterstitialOpened event received\n");
+    const size_t closed = second.find("HandleInterstitialClosed event received\n");
+    ASSERT_NE(loaded, std::string::npos) << second;
+    EXPECT_LT(loaded, opened);
+    EXPECT_NE(closed, std::string::npos) << "closed by its object's name";
+    EXPECT_LT(opened, closed);
+    const std::string mid = slurp(dir / "mid.json");
+    EXPECT_NE(mid.find("\"msLoad\": 0"), std::string::npos) << mid;
+    EXPECT_NE(mid.find("\"CloseInterstitialButton\""), std::string::npos);
+    EXPECT_NE(slurp(dir / "end.json").find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";
+}
+
+struct BadKey {
+    const char* name;
+    const char* json;
+    const char* key;
+};
+
+class NetworkAdsConfigKey : public NetworkAdsProgram, public ::testing::WithParamInterface<BadKey> {};
+
+TEST_P(NetworkAdsConfigKey, AValueOfTheWrongShapeIsAUsageErrorNamingTheKey) {
+    auto file = write("bad.json", GetParam().json);
+    try {
+        loadConfig(file);
+        FAIL() << "accepted " << GetParam().json;
+    } catch (const UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string("'") + GetParam().key + "'"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NetworkAdsConfigKey,
+    ::testing::Values(BadKey{"negativeDelay", R"({"adNetworkDelaySeconds": -1})", "adNetworkDelaySeconds"},
+                      BadKey{"fillAsText", R"({"adNetworkFill": "yes"})", "adNetworkFill"},
+                      BadKey{"unknownGender", R"({"adRequestGender": "robot"})", "adRequestGender"},
+                      BadKey{"thirteenthMonth", R"({"adRequestBirthday": "1985-13-01"})", "adRequestBirthday"},
+                      BadKey{"numberInDevices", R"({"adRequestTestDevices": ["A", 2]})", "adRequestTestDevices"},
+                      BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
+    // What the README tells a publisher of a children's game to write.
+    auto file = write("kids.json", R"({"adRequestGender": null, "adRequestBirthday": null,
+                                       "adRequestChildDirectedTreatment": true, "adRequestKeywords": []})");
+    const NetworkAdsConfig c = loadConfig(file).networkAds;
+    EXPECT_FALSE(c.gender);
+    EXPECT_FALSE(c.birthday);
+    EXPECT_EQ(c.childDirectedTreatment, true);
+    EXPECT_TRUE(c.keywords.empty());
+}
+
+}  // namespace
+}  // namespace sky::test
