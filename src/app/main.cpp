@@ -9,8 +9,8 @@
 #include "app/Config.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
-#include "app/WindowRunner.h"
 #include "platform/Engine.h"
+#include "platform/sdl/Desktop.h"
 #include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
