@@ -2,57 +2,27 @@
 // and the configuration keys that drive the network and its requests.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-
 #include "app/CommandLine.h"
 #include "app/Config.h"
-#include "support/TestEngine.h"
+#include "support/ProgramRun.h"
 
 namespace sky::test {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class NetworkAdsProgram : public ::testing::Test {
-protected:
-    NetworkAdsProgram() : dir(makeTempDir()) {}
-    ~NetworkAdsProgram() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return dir / name;
-    }
-    int run(const std::string& args) {
-        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::filesystem::path dir;
-};
+using NetworkAdsProgram = ProgramRun;
 
 TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     auto config = write("ads.json", R"({"bannerAdUnitId": "b", "interstitialAdUnitId": "i", "adNetworkDelaySeconds": 0.1})");
     const std::string common = "--headless --scene Main --config " + config.string() + " --data-dir " + (dir / "data").string();
-    ASSERT_EQ(run(common + " --seconds 1 --log " + (dir / "l1").string()), 0) << slurp(dir / "err");
-    const std::string first = slurp(dir / "l1");
+    ASSERT_EQ(run(common + " --seconds 1 --log " + (dir / "l1").string()), 0) << err();
+    const std::string first = readFile(dir / "l1");
     EXPECT_NE(first.find("HandleAdLoaded event received.\n"), std::string::npos) << first;
     EXPECT_EQ(first.find("HandleInterstitial"), std::string::npos) << "the very first run requests none";
 
     auto script = write("s.txt", "0.5 dump-state " + (dir / "mid.json").string() + "\n0.6 tap-object CloseInterstitialButton\n");
     ASSERT_EQ(run(common + " --seconds 1 --script " + script.string() + " --log " + (dir / "l2").string() +
-                  " --dump-state " + (dir / "end.json").string()), 0) << slurp(dir / "err");
-    const std::string second = slurp(dir / "l2");
+                  " --dump-state " + (dir / "end.json").string()), 0) << err();
+    const std::string second = readFile(dir / "l2");
     const size_t loaded = second.find("HandleInterstitialLoaded event received.\n");
     const size_t opened = second.find("HandleInterstitialOpened event received\n");
     const size_t closed = second.find("HandleInterstitialClosed event received\n");
@@ -60,10 +30,10 @@ TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     EXPECT_LT(loaded, opened);
     EXPECT_NE(closed, std::string::npos) << "closed by its object's name";
     EXPECT_LT(opened, closed);
-    const std::string mid = slurp(dir / "mid.json");
+    const std::string mid = readFile(dir / "mid.json");
     EXPECT_NE(mid.find("\"msLoad\": 0"), std::string::npos) << mid;
     EXPECT_NE(mid.find("\"CloseInterstitialButton\""), std::string::npos);
-    EXPECT_NE(slurp(dir / "end.json").find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";
+    EXPECT_NE(readFile(dir / "end.json").find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";
 }
 
 struct BadKey {

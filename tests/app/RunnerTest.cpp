@@ -8,39 +8,12 @@
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
-#include "support/TestEngine.h"
+#include "support/ProgramRun.h"
 
 namespace sky::test {
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Runner : public ::testing::Test {
-protected:
-    Runner() : dir(makeTempDir()) {}
-    ~Runner() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    // Runs skypop with the arguments; returns its exit status. Output goes to dir/out.
-    int run(const std::string& args) {
-        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return dir / name;
-    }
-    std::string err() { return readFile(dir / "err"); }
-    std::filesystem::path dir;
-};
+using Runner = ProgramRun;
 
 TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
     auto script = write("play.txt",

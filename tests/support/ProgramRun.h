@@ -1,0 +1,45 @@
+#pragma once
+// Runs the built program, as a user or a script would, in a temporary folder of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/TestEngine.h"
+
+namespace sky::test {
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    ProgramRun() : dir(makeTempDir()) {}
+    ~ProgramRun() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Runs skypop with the arguments; returns its exit status. Output goes to dir/out.
+    int run(const std::string& args) {
+        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
+                          (dir / "err").string();
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    }
+    std::string err() { return readFile(dir / "err"); }
+    std::filesystem::path dir;
+};
+
+}  // namespace sky::test
