@@ -13,27 +13,34 @@ using NetworkAdsProgram = ProgramRun;
 
 TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     auto config = write("ads.json", R"({"bannerAdUnitId": "b", "interstitialAdUnitId": "i", "adNetworkDelaySeconds": 0.1})");
-    const std::string common = "--headless --scene Main --config " + config.string() + " --data-dir " + (dir / "data").string();
-    ASSERT_EQ(run(common + " --seconds 1 --log " + (dir / "l1").string()), 0) << err();
+    const std::string common = "--headless --scene Main --config " + config.string();
+    const std::string data = " --data-dir " + (dir / "data").string();
+    ASSERT_EQ(run(common + data + " --seconds 1 --log " + (dir / "l1").string()), 0) << err();
     const std::string first = readFile(dir / "l1");
     EXPECT_NE(first.find("HandleAdLoaded event received.\n"), std::string::npos) << first;
     EXPECT_EQ(first.find("HandleInterstitial"), std::string::npos) << "the very first run requests none";
 
+    // The same second run on a copy of the folder: ad events keep step with the frames.
+    std::filesystem::copy(dir / "data", dir / "copy", std::filesystem::copy_options::recursive);
     auto script = write("s.txt", "0.5 dump-state " + (dir / "mid.json").string() + "\n0.6 tap-object CloseInterstitialButton\n");
-    ASSERT_EQ(run(common + " --seconds 1 --script " + script.string() + " --log " + (dir / "l2").string() +
-                  " --dump-state " + (dir / "end.json").string()), 0) << err();
-    const std::string second = readFile(dir / "l2");
-    const size_t loaded = second.find("HandleInterstitialLoaded event received.\n");
-    const size_t opened = second.find("HandleInterstitialOpened event received\n");
-    const size_t closed = second.find("HandleInterstitialClosed event received\n");
-    ASSERT_NE(loaded, std::string::npos) << second;
+    const std::string second = " --seconds 1 --script " + script.string() + " --dump-state " + (dir / "end.json").string();
+    ASSERT_EQ(run(common + data + second + " --log " + (dir / "l2").string()), 0) << err();
+    const std::string end = readFile(dir / "end.json");
+    ASSERT_EQ(run(common + second + " --log " + (dir / "l3").string() + " --data-dir " + (dir / "copy").string()), 0);
+    EXPECT_EQ(readFile(dir / "l3"), readFile(dir / "l2"));
+    EXPECT_EQ(readFile(dir / "end.json"), end);
+    const std::string log = readFile(dir / "l2");
+    const size_t loaded = log.find("HandleInterstitialLoaded event received.\n");
+    const size_t opened = log.find("HandleInterstitialOpened event received\n");
+    const size_t closed = log.find("HandleInterstitialClosed event received\n");
+    ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_LT(loaded, opened);
     EXPECT_NE(closed, std::string::npos) << "closed by its object's name";
     EXPECT_LT(opened, closed);
     const std::string mid = readFile(dir / "mid.json");
     EXPECT_NE(mid.find("\"msLoad\": 0"), std::string::npos) << mid;
     EXPECT_NE(mid.find("\"CloseInterstitialButton\""), std::string::npos);
-    EXPECT_NE(readFile(dir / "end.json").find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";
+    EXPECT_NE(end.find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";
 }
 
 struct BadKey {
