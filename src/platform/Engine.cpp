@@ -566,6 +566,7 @@ void Engine::frame(double realSeconds) {
     checkVisibility();                                    // 5
     processRemovals();                                    // 6
     processSceneLoads();
+    if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
     drewLastFrame_ = draw();                              // 7
 }
