@@ -1,16 +1,28 @@
 #include "app/Config.h"
 
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Files.h"
 
 namespace sky {
 
 namespace {
 
 Config current;
+
+// Every key the file may hold, and where it goes. A new setting is one more line here.
+struct Key {
+    const char* name;
+    std::string Config::*field;
+};
+constexpr Key kKeys[] = {
+    {"adServiceBaseUrl", &Config::adServiceBaseUrl},
+    {"appId", &Config::appId},
+    {"bannerAdUnitId", &Config::bannerAdUnitId},
+    {"interstitialAdUnitId", &Config::interstitialAdUnitId},
+};
 
 // The ad network's keys, with types of their own. Targeting keys take null for "not set".
 bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered_json& v, const std::string& file) {
@@ -23,7 +35,7 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
             out.push_back(s.get<std::string>());
         }
     };
-    NetworkAdsConfig& ads = c.networkAds;
+    AdTargeting& ads = c.adRequest;
     if (key == "adNetworkDelaySeconds") {
         if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 60) fail("a number of seconds from 0 to 60");
         c.adNetwork.delaySeconds = v.get<double>();
@@ -72,27 +84,25 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
 }  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError(file.string() + ": cannot be read");
+    const std::string text = readInputFile(file);
     // Ordered: extras reach the ad network in the order the file gives them.
     nlohmann::ordered_json j;
     try {
-        j = nlohmann::ordered_json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
+        j = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number too large for a double (1e400) is refused by the parser too.
         throw UsageError(file.string() + ": not valid JSON (" + e.what() + ")");
     }
     if (!j.is_object()) throw UsageError(file.string() + ": must hold a JSON object");
     Config c;
-    for (auto& [key, value] : j.items()) {
-        if (readNetworkAdKey(c, key, value, file.string())) continue;
-        std::string* field = key == "adServiceBaseUrl"       ? &c.adServiceBaseUrl
-                             : key == "appId"                ? &c.appId
-                             : key == "bannerAdUnitId"       ? &c.networkAds.bannerAdUnitId
-                             : key == "interstitialAdUnitId" ? &c.networkAds.interstitialAdUnitId
-                                                             : nullptr;
-        if (!field) throw UsageError(file.string() + ": unknown key '" + key + "'");
-        if (!value.is_string()) throw UsageError(file.string() + ": '" + key + "' must be a string");
-        *field = value.get<std::string>();
+    for (auto& [name, value] : j.items()) {
+        if (readNetworkAdKey(c, name, value, file.string())) continue;
+        const Key* key = nullptr;
+        for (const Key& k : kKeys)
+            if (name == k.name) key = &k;
+        if (!key) throw UsageError(file.string() + ": unknown key '" + name + "'");
+        if (!value.is_string()) throw UsageError(file.string() + ": '" + name + "' must be a string");
+        c.*(key->field) = value.get<std::string>();
     }
     return c;
 }

@@ -12,8 +12,12 @@ namespace sky {
 struct Config {
     std::string adServiceBaseUrl;      // empty: no cross-promotion downloads
     std::string appId;                 // our identifier at the ad service
-    NetworkAdsConfig networkAds;        // ad units and request targeting
+    std::string bannerAdUnitId;
+    std::string interstitialAdUnitId;
+    AdTargeting adRequest;                  // what every ad request carries
     SimulatedAdNetwork::Options adNetwork;  // how the network we ship behaves
+
+    NetworkAdsConfig networkAds() const { return {bannerAdUnitId, interstitialAdUnitId, adRequest}; }
 };
 
 // Throws UsageError naming the file for unreadable JSON, unknown keys or values of the wrong type.

@@ -600,6 +600,7 @@ void Engine::frame(double realSeconds) {
     orphans_.clear();
     flushStarts();  // copies made by removal steps
     processSceneLoads();
+    if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
     if (adNetwork_) adNetwork_->frame(*this);
     drewLastFrame_ = draw();                              // 7

@@ -75,7 +75,7 @@ TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
     // What the README tells a publisher of a children's game to write.
     auto file = write("kids.json", R"({"adRequestGender": null, "adRequestBirthday": null,
                                        "adRequestChildDirectedTreatment": true, "adRequestKeywords": []})");
-    const NetworkAdsConfig c = loadConfig(file).networkAds;
+    const AdTargeting c = loadConfig(file).adRequest;
     EXPECT_FALSE(c.gender);
     EXPECT_FALSE(c.birthday);
     EXPECT_EQ(c.childDirectedTreatment, true);

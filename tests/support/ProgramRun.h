@@ -39,6 +39,11 @@ protected:
         return dir / name;
     }
     std::string err() { return readFile(dir / "err"); }
+    // The text with each DIR replaced by the test's folder.
+    std::string inDir(std::string text) {
+        for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.string());
+        return text;
+    }
     std::filesystem::path dir;
 };
 

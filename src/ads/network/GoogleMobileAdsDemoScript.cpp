@@ -69,13 +69,14 @@ void GoogleMobileAdsDemoScript::RequestInterstitial() {
 
 AdRequest GoogleMobileAdsDemoScript::createAdRequest() {
     // Always in this order, so every request of the game carries the same options.
+    const AdTargeting& t = config.targeting;
     AdRequest::Builder b;
-    for (const std::string& id : config.testDevices) b.addTestDevice(id);
-    for (const std::string& k : config.keywords) b.addKeyword(k);
-    if (config.gender) b.setGender(*config.gender);
-    if (config.birthday) b.setBirthday(*config.birthday);
-    if (config.childDirectedTreatment) b.tagForChildDirectedTreatment(*config.childDirectedTreatment);
-    for (const auto& [key, value] : config.extras) b.addExtra(key, value);
+    for (const std::string& id : t.testDevices) b.addTestDevice(id);
+    for (const std::string& k : t.keywords) b.addKeyword(k);
+    if (t.gender) b.setGender(*t.gender);
+    if (t.birthday) b.setBirthday(*t.birthday);
+    if (t.childDirectedTreatment) b.tagForChildDirectedTreatment(*t.childDirectedTreatment);
+    for (const auto& [key, value] : t.extras) b.addExtra(key, value);
     return b.build();
 }
 

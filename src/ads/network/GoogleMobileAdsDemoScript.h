@@ -22,17 +22,22 @@ namespace sky {
 
 class Log;
 
-// What the publisher sets in the configuration file: the ad units, and the targeting every
-// request carries. A targeting option left empty is not set on the request at all.
-struct NetworkAdsConfig {
-    std::string bannerAdUnitId;
-    std::string interstitialAdUnitId;
+// The targeting every request carries, from the configuration file. An option left empty is
+// not set on the request at all.
+struct AdTargeting {
     std::vector<std::string> testDevices;
     std::vector<std::string> keywords;
     std::optional<Gender> gender;
     std::optional<AdDate> birthday;
     std::optional<bool> childDirectedTreatment;
     std::vector<std::pair<std::string, std::string>> extras;
+};
+
+// What the publisher sets: the ad units and the targeting.
+struct NetworkAdsConfig {
+    std::string bannerAdUnitId;
+    std::string interstitialAdUnitId;
+    AdTargeting targeting;
 };
 
 class GoogleMobileAdsDemoScript : public ComponentOf<GoogleMobileAdsDemoScript> {

@@ -92,7 +92,7 @@ TEST_F(NetworkAdsTest, ATapOnTheBannerIsAnsweredWithItsLines) {
 }
 
 TEST_F(NetworkAdsTest, BannerAndInterstitialsCarryTheShippedOptionsInOrder) {
-    GoogleMobileAdsDemoScript::config = loadConfig(SKYPOP_ASSET_DIR "/skypop.json").networkAds;
+    GoogleMobileAdsDemoScript::config = loadConfig(SKYPOP_ASSET_DIR "/skypop.json").networkAds();
     engine->loadSceneNow("Ads");
     controller()->RequestInterstitial();
     InterstitialAd* first = controller()->interstitial();
