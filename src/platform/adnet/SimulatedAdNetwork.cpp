@@ -145,12 +145,12 @@ double SimulatedAdNetwork::now() const {
 
 bool SimulatedAdNetwork::dueNow() const {
     // Frame times are sums of steps: 30 steps of 1/60 fall a hair short of half a second.
-    return !jobs_.empty() && jobs_.top().due <= now() + 1e-9;
+    return !jobs_.empty() && jobs_.begin()->first.first <= now() + 1e-9;
 }
 
 void SimulatedAdNetwork::post(double delay, std::function<void()> run) {
     if (stop_) return;
-    jobs_.push({now() + std::max(0.0, delay), ++serial_, std::move(run)});
+    jobs_.emplace(std::pair{now() + std::max(0.0, delay), ++serial_}, std::move(run));
     if (!thread_.joinable()) thread_ = std::thread([this] { this->run(); });
     wake_.notify_all();
 }
@@ -180,21 +180,20 @@ void SimulatedAdNetwork::showInterstitial(SimInterstitial& ad) {
     post(0, [&ad] { ad.onAdOpening.raise(ad, {}); });
 }
 
-void SimulatedAdNetwork::closeInterstitial(const SimAd* ad) {
+void SimulatedAdNetwork::closeInterstitial(SimAd* ad) {
     std::lock_guard lock(mutex_);
     auto it = std::find(onScreen_.begin(), onScreen_.end(), ad);
     if (it == onScreen_.end()) return;
     onScreen_.erase(it);
-    SimAd& closing = const_cast<SimAd&>(*ad);
-    closing.state_ = SimAd::State::Closed;
-    post(0, [&closing] { closing.ad().onAdClosed.raise(closing.ad(), {}); });
+    ad->state_ = SimAd::State::Closed;
+    post(0, [ad] { ad->ad().onAdClosed.raise(ad->ad(), {}); });
 }
 
-void SimulatedAdNetwork::leaveApplication(const SimAd* ad, bool banner) {
+void SimulatedAdNetwork::leaveApplication(SimAd* ad, bool banner) {
     // Nothing is opened: a tap on an ad only tells the game it would have left. A banner's
     // page would open over the game and come back, so it opens and closes around it.
     std::lock_guard lock(mutex_);
-    Ad& a = const_cast<SimAd&>(*ad).ad();
+    Ad& a = ad->ad();
     if (banner) post(0, [&a] { a.onAdOpening.raise(a, {}); });
     post(0, [&a] { a.onAdLeavingApplication.raise(a, {}); });
     if (banner) post(0, [&a] { a.onAdClosed.raise(a, {}); });
@@ -207,11 +206,10 @@ void SimulatedAdNetwork::run() {
             idle_.notify_all();
             if (jobs_.empty() || pace_ == Pace::Frames) wake_.wait(lock);
             else wake_.wait_until(lock, started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                          std::chrono::duration<double>(jobs_.top().due)));
+                                                          std::chrono::duration<double>(jobs_.begin()->first.first)));
             continue;
         }
-        std::function<void()> job = std::move(const_cast<Job&>(jobs_.top()).run);
-        jobs_.pop();
+        std::function<void()> job = std::move(jobs_.extract(jobs_.begin()).mapped());
         running_ = true;
         lock.unlock();
         job();  // raises events: handlers may call back into the network
@@ -254,8 +252,8 @@ bool SimulatedAdNetwork::interstitialOnScreen() const {
 // ---- on screen ----------------------------------------------------------------------------------
 
 void SimulatedAdNetwork::frame(Engine& e) {
-    const SimAd* banner = nullptr;
-    const SimAd* interstitial = nullptr;
+    SimAd* banner = nullptr;
+    SimAd* interstitial = nullptr;
     {
         std::unique_lock lock(mutex_);
         if (pace_ == Pace::Frames) {
@@ -297,7 +295,7 @@ Color SimulatedAdNetwork::colorOf(const SimAd& ad) const {
     return background(ad.request_);
 }
 
-void SimulatedAdNetwork::syncBanner(Engine& e, const SimAd* ad) {
+void SimulatedAdNetwork::syncBanner(Engine& e, SimAd* ad) {
     if (refresh(e, banner_, ad)) {
         banner_.ad = ad;
         ObjectHandle strip = shape(e, "BannerAd", false, colorOf(*ad), kBannerLayer, 0);
@@ -315,7 +313,7 @@ void SimulatedAdNetwork::syncBanner(Engine& e, const SimAd* ad) {
     e.get<UIText>(banner_.objects[1])->height = h * 0.4f;
 }
 
-void SimulatedAdNetwork::syncInterstitial(Engine& e, const SimAd* ad) {
+void SimulatedAdNetwork::syncInterstitial(Engine& e, SimAd* ad) {
     if (refresh(e, interstitial_, ad)) {
         interstitial_.ad = ad;
         // The body takes every tap that misses the close control, so nothing reaches the game.

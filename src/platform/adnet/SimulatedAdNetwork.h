@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,15 +55,9 @@ private:
     class SimAd;
     class SimBanner;
     class SimInterstitial;
-    struct Job {
-        double due;
-        uint64_t serial;
-        std::function<void()> run;
-        bool operator>(const Job& o) const { return due != o.due ? due > o.due : serial > o.serial; }
-    };
     // One ad on screen, drawn with objects of the active scene; made again after a scene load.
     struct Shown {
-        const SimAd* ad = nullptr;
+        SimAd* ad = nullptr;
         std::vector<ObjectHandle> objects;
     };
 
@@ -72,12 +66,12 @@ private:
     void post(double delay, std::function<void()> run);  // mutex_ held
     void load(SimAd& ad, const AdRequest& request);
     void showInterstitial(SimInterstitial& ad);
-    void closeInterstitial(const SimAd* ad);
-    void leaveApplication(const SimAd* ad, bool banner);
+    void closeInterstitial(SimAd* ad);
+    void leaveApplication(SimAd* ad, bool banner);
     void run();
     Color colorOf(const SimAd& ad) const;
-    void syncBanner(Engine& e, const SimAd* banner);
-    void syncInterstitial(Engine& e, const SimAd* interstitial);
+    void syncBanner(Engine& e, SimAd* banner);
+    void syncInterstitial(Engine& e, SimAd* interstitial);
 
     const Options options_;
     const Pace pace_;
@@ -86,14 +80,15 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;  // the thread: a job or a stop
     mutable std::condition_variable idle_;  // waiters: the thread finished what was due
-    std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs_;
+    // Due time, then the order they were posted in: the events of one moment keep their order.
+    std::map<std::pair<double, uint64_t>, std::function<void()>> jobs_;
     uint64_t serial_ = 0;
     double frameTime_ = 0;  // Pace::Frames: the clock of the network
     bool running_ = false;  // a job is being run
     bool stop_ = false;
     std::deque<std::unique_ptr<SimBanner>> banners_;
     std::deque<std::unique_ptr<SimInterstitial>> interstitials_;
-    std::deque<const SimAd*> onScreen_;  // shown interstitials, the one drawn first
+    std::deque<SimAd*> onScreen_;  // shown interstitials, the one drawn first
     std::thread thread_;                 // started by the first job
 
     // Main thread only.
