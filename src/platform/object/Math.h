@@ -11,6 +11,13 @@ struct Vec2 {
     float x = 0, y = 0;
 };
 
+// Turns a point about the origin, counter-clockwise by `radians`: the one rotation every
+// transform, hit test and inverse in the engine goes through.
+inline Vec2 rotate(Vec2 v, float radians) {
+    const float c = std::cos(radians), s = std::sin(radians);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
     friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
