@@ -222,7 +222,7 @@ Vec3 Engine::worldPosition(ObjectHandle h) const {
     Vec3 pp = worldPosition(p->handle_);
     Vec3 ps = lossyScale(p->handle_);
     Vec3 l = o->transform.localPosition;
-    Vec2 r = rotate({l.x * ps.x, l.y * ps.y}, worldRotation(p->handle_).zDegrees() * kDegToRad);
+    Vec2 r = rotate({l.x * ps.x, l.y * ps.y}, worldRotation(p->handle_).zTurn());
     return {pp.x + r.x, pp.y + r.y, pp.z + l.z * ps.z};
 }
 
@@ -236,7 +236,7 @@ void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
     }
     Vec3 pp = worldPosition(parent->handle_);
     Vec3 ps = lossyScale(parent->handle_);
-    Vec2 r = rotate({p.x - pp.x, p.y - pp.y}, -worldRotation(parent->handle_).zDegrees() * kDegToRad);
+    Vec2 r = rotate({p.x - pp.x, p.y - pp.y}, worldRotation(parent->handle_).zTurn().inverse());
     o->transform.localPosition = {ps.x != 0 ? r.x / ps.x : 0, ps.y != 0 ? r.y / ps.y : 0, ps.z != 0 ? (p.z - pp.z) / ps.z : 0};
 }
 

@@ -18,7 +18,7 @@ bool Collider::contains(Vec3 p) const {
     // Into the object's own frame: undo position, rotation and scale.
     Vec3 c = e.worldPosition(object());
     Vec3 s = e.lossyScale(object());
-    Vec2 l = rotate({p.x - c.x, p.y - c.y}, -e.worldRotation(object()).zDegrees() * kDegToRad);
+    Vec2 l = rotate({p.x - c.x, p.y - c.y}, e.worldRotation(object()).zTurn().inverse());
     if (s.x == 0 || s.y == 0) return false;
     float lx = l.x / s.x - offset.x;
     float ly = l.y / s.y - offset.y;
