@@ -7,7 +7,7 @@
 #include "app/StateDump.h"
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/Desktop.h"
 
 namespace sky {
 
@@ -50,8 +50,8 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
     };
     const double dt = 1.0 / o.fps;
     const long frames = o.frames ? *o.frames : long(std::llround(*o.seconds * o.fps));  // bounded by the parser
-    std::unique_ptr<SdlRenderer> canvas;  // made on the first screenshot only
-    std::vector<Vec2> releases;           // taps release one frame after their press
+    std::unique_ptr<Canvas> canvas;  // made on the first screenshot only
+    std::vector<Vec2> releases;     // taps release one frame after their press
     size_t next = 0;
 
     for (long f = 0; f < frames; ++f) {
@@ -85,7 +85,7 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
             }
         }
         if (draw) {
-            if (!canvas) canvas = SdlRenderer::createSoftware(e.sprites(), SKYPOP_ASSET_DIR, e.screen().width, e.screen().height);
+            if (!canvas) canvas = createCanvas(e.sprites(), e.screen().width, e.screen().height);
             e.setRenderer(canvas.get());
         }
         e.frame(dt);

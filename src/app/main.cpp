@@ -9,8 +9,8 @@
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
-#include "app/WindowRunner.h"
 #include "platform/Engine.h"
+#include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
 

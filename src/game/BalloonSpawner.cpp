@@ -78,6 +78,8 @@ void BalloonSpawner::ResetGame() {
     maxScore = storedBest();
     RefreshDisplays();
     DestroyObjectsWithTag("balloon");
+    // A reset sent again by message restarts the spawn timer rather than adding a second one.
+    e.cancelInvoke(*this, "SpawnBalloon");
     e.invokeRepeating(*this, "SpawnBalloon", 1, interval);
     ChangeGameState(GameStates::Playing);
     if (AudioSource* m = music(); m && !m->isPlaying()) m->play();

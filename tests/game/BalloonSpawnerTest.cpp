@@ -33,6 +33,16 @@ TEST_F(PlayScene, StartsBehindTheOverlayAndSpawnsOneSecondAfterItIsDismissed) {
     EXPECT_EQ(balloons().size(), 3u);  // one every startInterval
 }
 
+TEST_F(PlayScene, ResetGameTwiceByMessageKeepsOneSpawnTimer) {
+    load();
+    dismissOverlay();
+    ObjectHandle cam = engine->mainCameraObject();
+    engine->sendMessage(cam, "ResetGame");
+    engine->sendMessage(cam, "ResetGame");
+    runFor(2.5);
+    EXPECT_EQ(balloons().size(), 2u);  // at 1 s and 2 s, as after a single reset
+}
+
 TEST_F(PlayScene, SpawnTimerSpawnsNothingWhilePausedOrOver) {
     load();
     dismissOverlay();
