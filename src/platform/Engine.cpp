@@ -567,6 +567,7 @@ void Engine::frame(double realSeconds) {
     processRemovals();                                    // 6
     processSceneLoads();
     if (quitRequested_) applicationQuit();
+    keys_.endFrame();
     drewLastFrame_ = draw();                              // 7
 }
 
@@ -579,6 +580,7 @@ void Engine::applicationQuit() {
         for (size_t k = 0; k < o->components_.size() && get(h); ++k) get(h)->components_[k]->onApplicationQuit();
     }
     settings().save();
+    analytics_->flush();
 }
 
 // ---- audio ------------------------------------------------------------------------------------
