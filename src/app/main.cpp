@@ -11,6 +11,7 @@
 #include "app/Script.h"
 #include "app/WindowRunner.h"
 #include "platform/Engine.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
 
     Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
     if (logFile) engine.log().addSink([f = logFile.get()](std::string_view line) { *f << line << '\n' << std::flush; });
+    engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
+        options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
     setConfig(config);
     if (!engine.hasScene(options.scene)) {

@@ -48,7 +48,7 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
                         "0.5 tap 0.5 0.5\n"
                         "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
                         "5 dump-state " + (dir / "mid.json").string() + "\n");
-    std::string base = "--headless --seconds 8 --seed 11 --script " + script.string();
+    std::string base = "--headless --scene Main --seconds 8 --seed 11 --script " + script.string();
     ASSERT_EQ(run(base + " --data-dir " + (dir / "d1").string() + " --log " + (dir / "l1").string() +
                   " --dump-state " + (dir / "s1.json").string()), 0) << err();
     std::string mid1 = readFile(dir / "mid.json");
@@ -65,7 +65,7 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
 
 TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
     auto script = write("s.txt", "0.2 tap 0.5 0.5\n2.5 tap-tag balloon\n3 quit\n9 tap 0.5 0.5\n");
-    ASSERT_EQ(run("--headless --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
+    ASSERT_EQ(run("--headless --scene Main --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
                   " --dump-state " + (dir / "s.json").string()), 0) << err();
     std::string dump = readFile(dir / "s.json");
     EXPECT_NE(dump.find("\"score\": 5"), std::string::npos) << dump;
