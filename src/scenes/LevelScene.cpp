@@ -55,11 +55,13 @@ void buildLevelScene(Engine& e) {
     ObjectHandle menu = e.createObject("LevelMenu");
     e.add<SelectionMenuScript>(menu);
 
-    // Back to the title, top left; Escape presses it.
-    ObjectHandle home = button(e, "HomeButton", "btn_home", {}, false, {0, 0, 0}, kHud, 0, 0.8f);
-    auto& a = e.add<AnchorScript>(home);
+    // Back to the title, top left, hung from the very corner with a finger's margin; Escape
+    // presses it.
+    ObjectHandle corner = e.createObject("BackCorner");
+    auto& a = e.add<AnchorScript>(corner);
     a.xAnchorLocation = AnchorScript::XAnchorLocations::Left;
     a.yAnchorLocation = AnchorScript::YAnchorLocations::Top;
+    ObjectHandle home = button(e, "HomeButton", "btn_home", corner, false, {0.6f, -0.6f, 0}, kHud, 0, 0.8f);
     e.add<HomeScript>(home);
     e.add<EscapeKeyScript>(home);
 
