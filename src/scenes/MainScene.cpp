@@ -88,7 +88,7 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     veil(e, o, 0.35f);
     ObjectHandle t = e.createTemplate("Caption", o);
     place(e, t, {0, -2.05f, 0});
-    text(e, t, line, 0.34f, kOverlay, 2);
+    text(e, t, line, 0.29f, kOverlay, 2);
     return o;
 }
 
@@ -212,11 +212,16 @@ void buildMainScene(Engine& e) {
     anchor(e, pauseButton, X::Right, Y::Bottom);
     e.add<PauseButtonScript>(pauseButton);
     e.add<EscapeKeyScript>(pauseButton);
-    // The music button keeps its place as a share of the screen, so it follows a resized window.
+    // The music button mirrors it on the left, at the height the lift gives the pause button
+    // on this screen; it keeps that place as a share of the screen, so it follows a resized
+    // window.
     ObjectHandle musicButton = button(e, "MusicButton", "btn_music_on", {}, false, {0, 0, 0}, kHud, 5);
+    const ScreenSize screen = e.screen();
+    const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
+    const float pauseCentre = pauseArt.heightUnits() * 0.5f * cam.pixelsPerUnit() + 50 + pauseArt.pixelHeight * 0.5f;
     auto& pin = e.add<AdjustPosition>(musicButton);
-    pin.xPercentage = 9;
-    pin.yPercentage = 17.5f;
+    pin.xPercentage = 100 * 0.5f / (cam.viewBounds().width());
+    pin.yPercentage = 100 * pauseCentre / float(screen.height);
     auto& musicScript = e.add<MusicButtonScript>(musicButton);
     musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};
 
