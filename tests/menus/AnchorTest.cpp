@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                           AnchorCase{"BareCorner", X::Right, Y::Bottom, false, 1, 0, 0, 0, false, false}),
         ::testing::Values(AspectCase{"Tall", {540, 960}}, AspectCase{"Square", {800, 800}},
                           AspectCase{"Wide", {1280, 720}})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
     });
 
 TEST_F(EngineTest, AnchoringWithNobodyAnsweringTheMessageCompletesQuietly) {

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"Medium", "MediumButton", {false, false, false, true}, 1.0f, 1.2f, "Medium Level Selected - Level 2", "HowToPlayLevel2"},
         LevelCase{"High", "HighButton", {false, false, false, false}, 0.7f, 0.6f, "High Level Selected - Level 3", "HowToPlayLevel1"},
         LevelCase{"Challenge", "ChallengeButton", {true, true, false, false}, 1.0f, 1.0f, "Challenge Mode", "HowToPlayChallenge"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct HighAfter {
     const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,
                                            HighAfter{"AfterEasy", "EasyButton", {false, false, true, false}},
                                            HighAfter{"AfterMedium", "MediumButton", {false, false, false, true}},
                                            HighAfter{"AfterChallenge", "ChallengeButton", {false, false, false, false}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Screens, TheChallengeButtonsOwnDefaultsAreOneAndOne) {
     EXPECT_FLOAT_EQ(ChallengeScript().speed, 1.0f);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, InputLock,
                          ::testing::Values(LockedCase{"Home", "StartButton"}, LockedCase{"Level", "EasyButton"},
                                            LockedCase{"Level", "MediumButton"}, LockedCase{"Level", "HighButton"},
                                            LockedCase{"Level", "ChallengeButton"}),
-                         [](const auto& info) { return std::string(info.param.button); });
+                         [](const auto& row) { return std::string(row.param.button); });
 
 template <class T> class PlainStart : public Screens {};
 using PlainButtons = ::testing::Types<AbcScript, AnimalScript, ArcadeScript, FruitScript, NumberScript, TimeModeScript>;
@@ -227,7 +227,7 @@ TEST_P(QuitFrom, StoresMsLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, QuitFrom, ::testing::Values("Home", "Level", "Main"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 TEST_F(Screens, TheLevelButtonsLoadTheSceneAtBuildIndexTwo) {
     open("Level");

@@ -77,8 +77,11 @@ TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
         EXPECT_TRUE(inView(box(a))) << a;
         EXPECT_FALSE(inAdCorner(box(a))) << a;
         EXPECT_FALSE(box(a).overlaps(box("HomeButton"))) << a;
-        for (const char* b : cards)
-            if (a != b) EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+        for (const char* b : cards) {
+            if (a != b) {
+                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+            }
+        }
     }
     EXPECT_TRUE(inView(box("HomeButton")));
 }
@@ -103,7 +106,7 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
                                            Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace sky::test
