@@ -45,7 +45,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/analytics/Analytics.h"
 #include "platform/audio/Audio.h"
+#include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -196,6 +198,11 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // The window fills the keyboard; components poll it in their per-frame step.
+    Keys& keys() { return keys_; }
+    AnalyticsLogger& analytics() { return *analytics_; }
+    void setAnalytics(std::unique_ptr<AnalyticsLogger> a) { analytics_ = a ? std::move(a) : std::make_unique<NoAnalytics>(); }
+
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
     AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
@@ -259,6 +266,8 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<AnalyticsLogger> analytics_ = std::make_unique<NoAnalytics>();
+    Keys keys_;
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
 
