@@ -8,6 +8,7 @@
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -73,6 +74,7 @@ TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
 }
 
 struct BadInput {
+    const char* name;
     const char* args;
     const char* scriptText;  // written to bad.txt when not null
     const char* message;
@@ -92,15 +94,16 @@ TEST_P(RunnerBadInput, EndsWithStatusTwoNamingThePlaceAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunnerBadInput,
-    ::testing::Values(BadInput{"--headless --seconds 1 --bogus", nullptr, "unknown option '--bogus'"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "1 tap 0.5\n", "bad.txt:1:"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "# ok\n\nx tap 1 1\n", "bad.txt:3:"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
-                      BadInput{"--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
-                      BadInput{"--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
-                      BadInput{"--headless --seconds 1 --fps zero", nullptr, "--fps"},
-                      BadInput{"--headless", nullptr, "needs --seconds"},
-                      BadInput{"--headless --frames 3 --scene Nowhere", nullptr, "unknown scene 'Nowhere'"}));
+    ::testing::Values(BadInput{"UnknownOption", "--headless --seconds 1 --bogus", nullptr, "unknown option '--bogus'"},
+                      BadInput{"ScriptLineMissingANumber", "--headless --seconds 1 --script DIR/bad.txt", "1 tap 0.5\n", "bad.txt:1:"},
+                      BadInput{"ScriptTimeNotANumber", "--headless --seconds 1 --script DIR/bad.txt", "# ok\n\nx tap 1 1\n", "bad.txt:3:"},
+                      BadInput{"ScriptUnknownCommand", "--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
+                      BadInput{"MissingScript", "--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
+                      BadInput{"MissingConfig", "--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
+                      BadInput{"FpsNotANumber", "--headless --seconds 1 --fps zero", nullptr, "--fps"},
+                      BadInput{"NoLength", "--headless", nullptr, "needs --seconds"},
+                      BadInput{"UnknownScene", "--headless --frames 3 --scene Nowhere", nullptr, "unknown scene 'Nowhere'"}),
+    CaseName());
 
 TEST(ScriptParse, ReadsEveryCommandAndKeepsFileOrderForEqualTimes) {
     auto cmds = parseScript("2 quit\n1 tap 0.1 0.9 # comment\n1 press 0 0\n1.5 tap-object Arrow\n"
