@@ -17,7 +17,7 @@ struct UsageError : std::runtime_error {
 struct Options {
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> configFile;
-    std::string scene = "Main";
+    std::string scene = "Home";
     uint64_t seed = 1;
     bool seedGiven = false;
     int width = 540, height = 960;
