@@ -1,5 +1,5 @@
-// Soak: two hours of game time headless, every balloon in view tapped the frame it is seen,
-// memory taken at 2 minutes and at 2 hours. Whatever the game keeps per pop, per spawn or per
+// Soak: two hours of game time headless, every balloon tapped the first frame it is in view and
+// clear of the bottom buttons, memory taken at 2 minutes and at 2 hours. Whatever the game keeps per pop, per spawn or per
 // stored record shows up as growth between the two. Goal: under 1 MB.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
