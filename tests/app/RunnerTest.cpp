@@ -213,7 +213,7 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
 TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
     // No display at all: the window cannot open, but the scene has started and said so.
     const std::string data = (dir / "data").string();
-    for (const char* driver : {""}) {
+    for (const char* driver : {"", "SDL_VIDEODRIVER= "}) {
         std::filesystem::remove_all(data);
         const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
         const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --scene Main --data-dir " + data + " 2>" +
