@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/log/Log.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/render/Renderer.h"
@@ -169,6 +171,13 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // Decodes downloaded pictures; none until a backend gives one.
+    const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
+    void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Opens web addresses; records them only, until the window gives the desktop's opener.
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
+
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
     AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
@@ -223,6 +232,8 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
 
