@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "scenes/Assets.h"
+#include "scenes/CrossPromoScenes.h"
 #include "scenes/MainScene.h"
 
 namespace sky {
@@ -9,6 +10,7 @@ namespace sky {
 void registerGame(Engine& e) {
     registerAssets(e);
     e.registerScene("Main", buildMainScene);
+    registerCrossPromo(e);
 }
 
 }  // namespace sky
