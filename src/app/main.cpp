@@ -5,12 +5,15 @@
 #include <iostream>
 #include <memory>
 
+#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
 #include "app/WindowRunner.h"
 #include "platform/Engine.h"
+#include "platform/sdl/SdlImageDecoder.h"
+#include "platform/sdl/SdlUrlOpener.h"
 #include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,8 @@ int main(int argc, char** argv) {
         options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (options.script) script = loadScript(*options.script);
         if (options.configFile) config = loadConfig(*options.configFile);
+        else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
+        if (options.adService) config.adServiceBaseUrl = *options.adService;
         if (options.logFile) {
             logFile = std::make_unique<std::ofstream>(*options.logFile, std::ios::binary | std::ios::trunc);
             if (!*logFile) throw UsageError("--log: " + options.logFile->string() + ": cannot be written");
@@ -38,6 +43,9 @@ int main(int argc, char** argv) {
     if (logFile) engine.log().addSink([f = logFile.get()](std::string_view line) { *f << line << '\n' << std::flush; });
     registerGame(engine);
     setConfig(config);
+    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
+    ZebAdsClient::service.appId = config.appId;
+    engine.setImageDecoder(std::make_unique<SdlImageDecoder>());
     if (!engine.hasScene(options.scene)) {
         std::cerr << "skypop: --scene: unknown scene '" << options.scene << "'\n";
         return 2;
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
             std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                       << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
         };
+        engine.setUrlOpener(std::make_unique<SdlUrlOpener>());
         engine.loadSceneNow(options.scene);
         int status = runWindow(engine, window);
         return status;

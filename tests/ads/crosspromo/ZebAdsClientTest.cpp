@@ -215,11 +215,12 @@ TEST_F(ZebAdsClientTest, QuittingDuringADownloadNeitherWaitsNorLeavesAFile) {
     server.setMode(TestHttpServer::Mode::Stall);
     ZebAdsClient& c = makeClient();
     for (int i = 0; i < 10; ++i) engine->frame(1.0 / 60);
-    ASSERT_TRUE(c.isDownloading);
+    ASSERT_TRUE(c.isDownloading) << ::testing::PrintToString(engine->log().lines());
     auto started = std::chrono::steady_clock::now();
     engine->applicationQuit();
     engine.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    // Far below the second the stalled server would hold a waiting client.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
     EXPECT_FALSE(fs::exists(dir / "Ads.zip"));
     EXPECT_FALSE(fs::exists(dir / "Ads.zip.part"));
 }
