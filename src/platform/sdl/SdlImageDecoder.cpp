@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlContext.h"
 
 namespace sky {
@@ -40,5 +41,7 @@ Picture SdlImageDecoder::decode(std::span<const uint8_t> bytes) const {
     SDL_FreeSurface(rgba);
     return p;
 }
+
+std::unique_ptr<ImageDecoder> createImageDecoder() { return std::make_unique<SdlImageDecoder>(); }
 
 }  // namespace sky
