@@ -11,6 +11,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
 #include "platform/Engine.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<OutputFile> logFile;
     std::unique_ptr<RotatingLog> windowLog;
     Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
+    engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
+        options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
     setConfig(config);
     ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;

@@ -8,6 +8,7 @@
 #include "ads/crosspromo/ZebAdsConfirmScript.h"
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
+#include "menus/AdjustPosition.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -128,14 +129,23 @@ void registerCrossPromo(Engine& e) {
 void addCrossPromo(Engine& e, bool fullScreenAd) {
     const View v = view(e);
     if (!UIEventSystem::current(e)) e.add<UIEventSystem>(e.createObject("EventSystem"));
+    // A finger's width in from each bottom corner of a phone-shaped screen; held there by share
+    // of the screen as the window changes shape.
     const float inset = 0.95f, y = v.centre.y - v.height * 0.5f + inset;
+    const float xShare = inset / v.width * 100, yShare = inset / v.height * 100;
     // One thumbnail of each kind: a sprite with a collider on the left, a UI image on the right.
     ObjectHandle left = child(e, "ZebThumbAd", {}, {v.centre.x - v.width * 0.5f + inset, y, 0}, 0.55f);
     picture(e, left, nullptr, kThumbLayer, 0);
     e.add<Collider>(left);
     e.add<ZebThumbAd>(left);
+    auto& leftPin = e.add<AdjustPosition>(left);
+    leftPin.xPercentage = xShare;
+    leftPin.yPercentage = yShare;
     ObjectHandle right = child(e, "ZebThumbAd", {}, {v.centre.x + v.width * 0.5f - inset, y, 0});
     picture(e, right, nullptr, kThumbLayer, 0);
+    auto& rightPin = e.add<AdjustPosition>(right);
+    rightPin.xPercentage = 100 - xShare;
+    rightPin.yPercentage = yShare;
     e.add<UIImage>(right).size = {1.4f, 1.4f};
     e.add<Collider>(right);
     e.add<ZebThumbAd>(right);

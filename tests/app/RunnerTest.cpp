@@ -56,7 +56,7 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
                         "0.5 tap 0.5 0.5\n"
                         "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
                         "5 dump-state " + (dir / "mid.json").string() + "\n");
-    std::string base = "--headless --seconds 8 --seed 11 --script " + script.string();
+    std::string base = "--headless --scene Main --seconds 8 --seed 11 --script " + script.string();
     ASSERT_EQ(run(base + " --data-dir " + (dir / "d1").string() + " --log " + (dir / "l1").string() +
                   " --dump-state " + (dir / "s1.json").string()), 0) << err();
     std::string mid1 = readFile(dir / "mid.json");
@@ -73,7 +73,7 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
 
 TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
     auto script = write("s.txt", "0.2 tap 0.5 0.5\n2.5 tap-tag balloon\n3 quit\n9 tap 0.5 0.5\n");
-    ASSERT_EQ(run("--headless --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
+    ASSERT_EQ(run("--headless --scene Main --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
                   " --dump-state " + (dir / "s.json").string()), 0) << err();
     std::string dump = readFile(dir / "s.json");
     EXPECT_NE(dump.find("\"score\": 5"), std::string::npos) << dump;
@@ -155,7 +155,7 @@ TEST_P(RunnerFailingWrite, EndsTheRunWithStatusTwoNamingThePlace) {
     std::filesystem::create_symlink("/dev/full", dir / "full.png");
     write("s.txt", inDir(c.scriptText));
     const std::string args = inDir(c.args);
-    EXPECT_EQ(run("--headless --seconds 2 --script " + (dir / "s.txt").string() + " --data-dir " +
+    EXPECT_EQ(run("--headless --scene Main --seconds 2 --script " + (dir / "s.txt").string() + " --data-dir " +
                   (dir / "data").string() + " " + args), 2);
     EXPECT_NE(err().find(c.message), std::string::npos) << err();
 }
@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
     write("file", "in the way");
     auto script = write("s.txt", "0.5 tap 0.5 0.5\n2 tap-tag balloon\n2.5 tap-tag balloon\n");
-    ASSERT_EQ(run("--headless --seconds 4 --script " + script.string() + " --data-dir " + (dir / "file" / "d").string()), 0);
+    ASSERT_EQ(run("--headless --scene Main --seconds 4 --script " + script.string() + " --data-dir " +
+                  (dir / "file" / "d").string()), 0);
     const std::string text = err();
     EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -198,7 +199,7 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::create_directory(dir / "open");
     fs::permissions(dir / "open", fs::perms::all);
-    const std::string cmd = as + SKYPOP_BINARY + " --headless --seconds 1 --data-dir " + data.string() +
+    const std::string cmd = as + SKYPOP_BINARY + " --headless --scene Main --seconds 1 --data-dir " + data.string() +
                             " --dump-state " + (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
     const int status = std::system(cmd.c_str());
     fs::permissions(data, fs::perms::owner_all);
@@ -212,10 +213,10 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
 TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
     // No display at all: the window cannot open, but the scene has started and said so.
     const std::string data = (dir / "data").string();
-    for (const char* driver : {""}) {
+    for (const char* driver : {"", "SDL_VIDEODRIVER= "}) {
         std::filesystem::remove_all(data);
         const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
-        const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --data-dir " + data + " 2>" +
+        const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --scene Main --data-dir " + data + " 2>" +
                                 (dir / "err").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));

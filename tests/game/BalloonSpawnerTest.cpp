@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <set>
 
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
@@ -318,6 +319,59 @@ TEST_F(PlayScene, ThePanelsButtonsResumeAndPlayAgain) {
     EXPECT_EQ(spawner->maxScore, 15);
     EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused) << "behind a new how-to-play card";
     EXPECT_TRUE(engine->findWithTag("HTP"));
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+struct ModeCase {
+    const char* name;
+    bool challenge, level1, level2;
+    bool tenPlus, multiplier, bomb;  // which specials come in two minutes of play
+};
+
+class SpecialsPerMode : public PlayScene, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SpecialsPerMode, ComeInTheModesTheyBelongTo) {
+    const ModeCase c = GetParam();
+    setMode(c.challenge, c.level1, c.level2);
+    load();
+    dismissOverlay();
+    std::set<std::string> seen;
+    for (int s = 0; s < 240; ++s) {
+        runFor(0.5);
+        for (ObjectHandle h : balloons()) seen.insert(balloonScript(h)->balloonName);
+        spawner->AddLives(3 - lives());  // a level-2 game must not end before the specials come
+    }
+    EXPECT_EQ(seen.count("TenPlus"), c.tenPlus ? 1u : 0u);
+    EXPECT_EQ(seen.count("Multiplier"), c.multiplier ? 1u : 0u);
+    EXPECT_EQ(seen.count("Bomb"), c.bomb ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpecialsPerMode,
+                         ::testing::Values(ModeCase{"Level1", false, true, false, true, true, true},
+                                           ModeCase{"Level2", false, false, true, true, true, false},
+                                           ModeCase{"NoFlags", false, false, false, true, true, true},
+                                           ModeCase{"Challenge", true, false, false, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PlayScene, ABombsBurstShakesTheScreen) {
+    load();
+    dismissOverlay();
+    ObjectHandle bomb = engine->instantiate(spawner->bombBalloon, {0, 0, 0});
+    engine->flushStarts();
+    const Vec3 still = engine->worldPosition(engine->mainCameraObject());
+    tapWorld(engine->worldPosition(bomb));
+    runFor(0.1);
+    frames(2);
+    EXPECT_NE(engine->worldPosition(engine->mainCameraObject()), still);
+    frames(60);
+    const Vec3 settled = engine->worldPosition(engine->mainCameraObject());
+    EXPECT_NEAR(settled.x, still.x, 1e-3);
+    EXPECT_NEAR(settled.y, still.y, 1e-3);
 }
 
 }  // namespace

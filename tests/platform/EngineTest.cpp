@@ -114,6 +114,29 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
                                              "a invisible", "a update", "a destroy"}));
 }
 
+// A step is visited only where the class overrides it, an override inherited from a base class included.
+class Inherits : public ComponentOf<Inherits, Recorder> {};
+class Plain : public ComponentOf<Plain> {};
+static_assert(Component::stepsOf<Recorder>() == kAllSteps);
+static_assert(Component::stepsOf<Inherits>() == kAllSteps);
+static_assert(Component::stepsOf<Plain>() == 0);
+
+TEST_F(EngineCore, PerFrameStepsKeepCreationOrderWhenAnOlderObjectGainsAnUpdate) {
+    ObjectHandle a, b;
+    build = [&](Engine& e) {
+        a = e.createObject("A");
+        e.add<Plain>(a);
+        b = e.createObject("B");
+        e.add<Recorder>(b).label = "b";
+    };
+    engine->loadSceneNow("Test");
+    recorder(a, "a");
+    engine->add<Inherits>(a).label = "copy-of-a";
+    log.clear();
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a start", "copy-of-a start", "a update", "copy-of-a update", "b update"}));
+}
+
 TEST_F(EngineCore, RemovalTakesEffectAtTheEndOfTheFrame) {
     ObjectHandle a, child;
     build = [&](Engine& e) {

@@ -71,10 +71,12 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         throw NoDisplayError(e.what());
     }
     // With no display SDL falls back to drawing into memory, which nobody would see. Someone
-    // who asks for such a driver on purpose (SDL_VIDEODRIVER) gets it.
+    // who asks for such a driver on purpose (SDL_VIDEODRIVER) gets it; a variable set to
+    // nothing asks for nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
-    if ((name == "offscreen" || name == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((name == "offscreen" || name == "dummy") && (!asked || !*asked))
         throw NoDisplayError("SDL found only its " + name + " video driver");
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
