@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/Files.h"
@@ -14,6 +15,12 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
+// life of the process: not ours to free, and not a leak of the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 namespace {
 
@@ -42,6 +49,8 @@ int main(int argc, char** argv) {
             checkScriptOutputs(script, options.script->string(), options.dataDir);
         }
         if (options.configFile) config = loadConfig(*options.configFile);
+        else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
+        if (options.adService) config.adServiceBaseUrl = *options.adService;
     } catch (const UsageError& e) {
         return usageFailure(e.what());
     }
@@ -54,6 +63,9 @@ int main(int argc, char** argv) {
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
     setConfig(config);
+    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
+    ZebAdsClient::service.appId = config.appId;
+    engine.setImageDecoder(createImageDecoder());
     GoogleMobileAdsDemoScript::config = config.networkAds();
     // Headless, the network keeps step with the frames, so a seed and a script give the same log.
     engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
             std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                       << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
         };
+        engine.setUrlOpener(createDesktopUrlOpener());
         engine.loadSceneNow(options.scene);
         return runWindow(engine, window);
     } catch (const UsageError& e) {

@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "support/CaseName.h"
 #include "support/ProgramRun.h"
 
 namespace sky::test {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"thirteenthMonth", R"({"adRequestBirthday": "1985-13-01"})", "adRequestBirthday"},
                       BadKey{"numberInDevices", R"({"adRequestTestDevices": ["A", 2]})", "adRequestTestDevices"},
                       BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
     // What the README tells a publisher of a children's game to write.

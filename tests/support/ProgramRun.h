@@ -28,9 +28,11 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     // Runs skypop with the arguments; returns its exit status. Output goes to dir/out.
+    // Headless runs need no display; without one, the X and D-Bus libraries that a display
+    // pulls in (and their leaks, which the sanitizer build would count) stay out of the run.
     int run(const std::string& args) {
-        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SKYPOP_BINARY) + " " + args + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string();
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

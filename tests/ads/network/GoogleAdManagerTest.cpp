@@ -8,6 +8,7 @@
 #include "game/BalloonSpawner.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+#include "support/CaseName.h"
 
 namespace sky::test {
 namespace {
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Occasion{"firstPause", "PauseInstertitialCall", "pauseLoad", std::nullopt, false},
                       Occasion{"pauseAfterZero", "PauseInstertitialCall", "pauseLoad", 0, false},
                       Occasion{"pauseAfterOne", "PauseInstertitialCall", "pauseLoad", 1, true}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 TEST_F(NetworkAdsTest, EachDrawDecidesTheNextOccasionOfItsOwnKind) {
     engine->settings().setInt("goverLoad", 1);

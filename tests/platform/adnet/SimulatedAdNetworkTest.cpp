@@ -11,6 +11,7 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Fill, LoadOutcome,
                          ::testing::Values(LoadCase{"fills", true, "unit", {"loaded"}},
                                            LoadCase{"fails", false, "unit", {"failed: Out of ads"}},
                                            LoadCase{"noAdUnit", true, "", {"failed: No ad unit id given"}}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName{});
 
 TEST_F(SimulatedAdNetworkTest, FramePaceRaisesEventsAtTheFrameTheDelayEnds) {
     use({0.5, true, ""});
@@ -158,7 +159,7 @@ TEST_P(BannerStrip, SpansTheWidthAtTheBottomOnceLoadedAndGoesWhenHidden) {
 INSTANTIATE_TEST_SUITE_P(Screens, BannerStrip,
                          ::testing::Values(Aspect{"phonePortrait", {540, 960}, 75}, Aspect{"landscape", {960, 540}, 48},
                                            Aspect{"square", {1000, 1000}, 89}, Aspect{"tallPhone", {1080, 2400}, 270}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName{});
 
 TEST_F(SimulatedAdNetworkTest, AShownInterstitialTakesEveryTapUntilItsCloseControlIsTapped) {
     use({0.1, true, ""});
