@@ -171,8 +171,10 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::create_directory(dir / "open");
     fs::permissions(dir / "open", fs::perms::all);
-    const std::string cmd = as + SKYPOP_BINARY + " --headless --scene Main --seconds 1 --data-dir " + data.string() +
-                            " --dump-state " + (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
+    // No display, as in run(): the sanitizer's summary of the display libraries would be one more line.
+    const std::string cmd = as + "env -u DISPLAY -u WAYLAND_DISPLAY " + SKYPOP_BINARY +
+                            " --headless --scene Main --seconds 1 --data-dir " + data.string() + " --dump-state " +
+                            (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
     const int status = std::system(cmd.c_str());
     fs::permissions(data, fs::perms::owner_all);
     const std::string text = readFile(dir / "open" / "err");
