@@ -75,7 +75,7 @@ void BalloonSpawner::ResetGame() {
     Engine& e = engine();
     score = 0;
     lives = 3;
-    maxScore = e.settings().getInt("MaxScore", 0);
+    maxScore = storedBest();
     RefreshDisplays();
     DestroyObjectsWithTag("balloon");
     // A reset sent again by message restarts the spawn timer rather than adding a second one.
@@ -142,25 +142,43 @@ void BalloonSpawner::SpawnTenPlusBalloon() { spawnSpecial(plusTenBalloon); }
 void BalloonSpawner::SpawnSMBalloon() { spawnSpecial(smBalloon); }
 void BalloonSpawner::SpawnBombBalloon() { spawnSpecial(bombBalloon); }
 
-void BalloonSpawner::TimedTenPlusBalloon() {
-    if (currentState == GameStates::Playing) SpawnTenPlusBalloon();
-}
-void BalloonSpawner::TimedSMBalloon() {
-    if (currentState == GameStates::Playing) SpawnSMBalloon();
-}
-void BalloonSpawner::TimedBombBalloon() {
-    if (currentState == GameStates::Playing) SpawnBombBalloon();
+// Which specials come in which mode. Challenge mode has none: a special is never the target,
+// its wrong pop costs nothing and its escape would open the early-pop window, so it would
+// only blur the one rule the mode teaches. Level 2 has no bombs: a balloon the child is right
+// to leave alone must not cost a life by rising over the top. The treats (+10, x2) come in
+// level 2 and count like any balloon there, so they are worth catching.
+bool BalloonSpawner::specialComes(ObjectHandle tpl) const {
+    if (currentState != GameStates::Playing || isChallangeMode) return false;
+    return !(tpl == bombBalloon && GameManager::isLevel2);
 }
 
+void BalloonSpawner::TimedTenPlusBalloon() {
+    if (specialComes(plusTenBalloon)) SpawnTenPlusBalloon();
+}
+void BalloonSpawner::TimedSMBalloon() {
+    if (specialComes(smBalloon)) SpawnSMBalloon();
+}
+void BalloonSpawner::TimedBombBalloon() {
+    if (specialComes(bombBalloon)) SpawnBombBalloon();
+}
+
+// A record beyond the row (left by an old version that overflowed) shows as the full row.
+int BalloonSpawner::storedBest() const { return std::min(engine().settings().getInt("MaxScore", 0), scoreLimit); }
+
 void BalloonSpawner::AddScore(int newScore) {
-    score += newScore;
+    score = int(std::clamp<int64_t>(int64_t(score) + newScore, 0, scoreLimit));
     RefreshDisplays();
+    // Another copy of the game may have set a higher record since, or the file may only now have
+    // become readable: that record is the one to beat and to show.
+    maxScore = std::max(maxScore, storedBest());
     if (score > maxScore) {
         maxScore = score;
         // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
+        // The save keeps the larger of ours and the file's, so a lower score never wins.
         Settings& s = engine().settings();
-        s.setInt("MaxScore", maxScore);
+        s.raiseInt("MaxScore", maxScore);
         s.save();
+        maxScore = std::max(maxScore, storedBest());
     }
 }
 

@@ -499,7 +499,9 @@ void Engine::frame(double realSeconds) {
     orphans_.clear();
     flushStarts();  // copies made by removal steps
     scenes_.loadRequested(*this);
+    if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
+    keys_.endFrame();
     drewLastFrame_ = draw();                              // 7
 }
 
@@ -509,6 +511,7 @@ void Engine::applicationQuit() {
     quitDone_ = true;
     for (ObjectHandle h : std::vector<ObjectHandle>(order_)) dispatch(h, kQuit, [](Component& c) { c.onApplicationQuit(); });
     settings().save();
+    analytics_->flush();
 }
 
 // ---- audio ------------------------------------------------------------------------------------

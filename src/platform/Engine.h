@@ -45,9 +45,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/analytics/Analytics.h"
 #include "platform/audio/Audio.h"
+#include "platform/image/ImageDecoder.h"
+#include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/render/Renderer.h"
@@ -196,6 +200,17 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // Decodes downloaded pictures; none until a backend gives one.
+    const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
+    void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Opens web addresses; records them only, until the window gives the desktop's opener.
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
+    // The window fills the keyboard; components poll it in their per-frame step.
+    Keys& keys() { return keys_; }
+    AnalyticsLogger& analytics() { return *analytics_; }
+    void setAnalytics(std::unique_ptr<AnalyticsLogger> a) { analytics_ = a ? std::move(a) : std::make_unique<NoAnalytics>(); }
+
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
     AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
@@ -259,6 +274,10 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
+    std::unique_ptr<AnalyticsLogger> analytics_ = std::make_unique<NoAnalytics>();
+    Keys keys_;
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
 

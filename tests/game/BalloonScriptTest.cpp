@@ -287,3 +287,60 @@ TEST_F(PlayScene, WithoutChallengeTheHeaderIsHiddenAndTheArrowGone) {
 
 }  // namespace
 }  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(Challenge, TheWindowClosesFiveSecondsAfterTheFirstOfTwoOpenings) {
+    loadChallenge();
+    spawner->ChangeBalloonPopDuration();
+    runFor(3);
+    spawner->ChangeBalloonPopDuration();
+    runFor(1.9);
+    EXPECT_TRUE(spawner->isBalloonPopEarly);
+    runFor(0.2);
+    EXPECT_FALSE(spawner->isBalloonPopEarly) << "the first opening's closing call is not postponed";
+    runFor(3);
+    EXPECT_FALSE(spawner->isBalloonPopEarly) << "the second closing call changes nothing";
+}
+
+TEST_F(Challenge, ASpawnOfTheTargetKindCountsAndTheNextOtherIsSubstituted) {
+    loadChallenge();
+    const std::string t = target();
+    const ObjectHandle other = otherKind(), same = templateNamed(t);
+    auto spawnFrom = [&](ObjectHandle tpl) {
+        spawner->balloon = {tpl};
+        spawner->SpawnSimpleBalloon();
+        return balloonScript(balloons().back())->balloonName;
+    };
+    EXPECT_NE(spawnFrom(other), t);
+    EXPECT_NE(spawnFrom(other), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 2);
+    EXPECT_EQ(spawnFrom(same), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 3) << "drawn as the target: counted, not reset";
+    EXPECT_EQ(spawnFrom(other), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 0);
+    ObjectHandle b = balloons().back();
+    EXPECT_EQ(engine->spriteRenderer(b)->sprite, engine->spriteRenderer(spawner->balloonToPopGO)->sprite);
+    EXPECT_EQ(engine->spriteRenderer(b)->color, engine->spriteRenderer(other)->color) << "keeps its own colour";
+}
+
+TEST_F(Challenge, AnEscapeOfAnotherKindCostsNothingButOpensTheWindow) {
+    loadChallenge();
+    ObjectHandle b = spawnKind(otherKind(), {0, 4.9f, 0});
+    runFor(2);
+    EXPECT_FALSE(engine->alive(b));
+    EXPECT_EQ(lives(), 3);
+    EXPECT_TRUE(spawner->isBalloonPopEarly);
+}
+
+TEST_F(Challenge, ThePictureOfTheTargetTakesNoPresses) {
+    loadChallenge();
+    tapWorld(engine->worldPosition(spawner->balloonToPopGO));
+    runFor(0.2);
+    EXPECT_EQ(spawner->score, 0);
+    EXPECT_TRUE(engine->alive(spawner->balloonToPopGO));
+}
+
+}  // namespace
+}  // namespace sky::test

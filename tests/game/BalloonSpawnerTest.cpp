@@ -1,6 +1,12 @@
 // Score, lives, the state machine and spawning in the play scene.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <climits>
+#include <set>
+
 #include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
@@ -140,6 +146,82 @@ TEST_F(PlayScene, BestScoreIsStoredTheMomentItIsPassedAndSurvivesARestart) {
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
 }
 
+TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
+    engine->settings().setInt("MaxScore", INT_MAX);  // what the overflowing version left behind
+    engine->settings().save();
+    load();
+    EXPECT_EQ(spawner->maxScore, 99999) << "a record beyond the row shows as the full row";
+    dismissOverlay();
+    spawner->AddScore(5);
+    for (int pop = 0; pop < 40; ++pop) {
+        spawner->SpawnSMBalloon();
+        ObjectHandle sm;
+        for (ObjectHandle h : balloons())
+            if (auto* b = balloonScript(h); b && b->category == BalloonScript::BalloonCategory::scoreMultiplier) sm = h;
+        ASSERT_TRUE(sm);
+        const int before = spawner->score;
+        tapWorld(engine->worldPosition(sm));
+        runFor(0.2);
+        ASSERT_EQ(spawner->score, std::min(2 * before, 99999)) << "pop " << pop;
+    }
+    EXPECT_EQ(spawner->score, 99999);
+    spawner->AddScore(INT_MAX);
+    EXPECT_EQ(spawner->score, 99999);
+    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX) << "the old record is not lowered either";
+}
+
+// A second connection to the settings file, as another copy of the game or a tool would hold.
+struct OtherConnection {
+    explicit OtherConnection(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db); }
+    ~OtherConnection() { sqlite3_close_v2(db); }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    int storedBest() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'MaxScore'", -1, &st, nullptr);
+        int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return value;
+    }
+    sqlite3* db = nullptr;
+};
+
+TEST_F(PlayScene, RecordsUnderAnotherProgramsWriteLockKeepThePaceAndLandOnceItIsReleased) {
+    load();
+    dismissOverlay();
+    OtherConnection other(engine->settings().file());
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO settings VALUES ('theirs', 1)");
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        spawner->AddScore(5);
+        frames(1);
+    }
+    // Each record save waiting for the lock would have taken tens of seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(spawner->maxScore, 150);
+    other.exec("COMMIT");
+    frames(1);
+    EXPECT_FALSE(engine->settings().hasPending());
+    EXPECT_EQ(other.storedBest(), 150);
+}
+
+TEST_F(PlayScene, AnExclusiveLockAtStartStillShowsTheStoredBest) {
+    engine->settings().setInt("MaxScore", 1655);
+    restart();
+    OtherConnection holder(dir / "settings.db");
+    holder.exec("PRAGMA locking_mode=EXCLUSIVE");
+    holder.exec("BEGIN EXCLUSIVE");
+    load();
+    EXPECT_EQ(spawner->maxScore, 1655);
+    holder.exec("COMMIT");
+    sqlite3_close_v2(holder.db);
+    holder.db = nullptr;
+    frames(1);
+    spawner->AddScore(2000);
+    OtherConnection check(dir / "settings.db");
+    EXPECT_EQ(check.storedBest(), 2000);
+}
+
 TEST_F(PlayScene, CleanUpByTagSparesTheFirstTemplateOnly) {
     load();
     dismissOverlay();
@@ -240,6 +322,59 @@ TEST_F(PlayScene, ThePanelsButtonsResumeAndPlayAgain) {
     EXPECT_EQ(spawner->maxScore, 15);
     EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused) << "behind a new how-to-play card";
     EXPECT_TRUE(engine->findWithTag("HTP"));
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+struct ModeCase {
+    const char* name;
+    bool challenge, level1, level2;
+    bool tenPlus, multiplier, bomb;  // which specials come in two minutes of play
+};
+
+class SpecialsPerMode : public PlayScene, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SpecialsPerMode, ComeInTheModesTheyBelongTo) {
+    const ModeCase c = GetParam();
+    setMode(c.challenge, c.level1, c.level2);
+    load();
+    dismissOverlay();
+    std::set<std::string> seen;
+    for (int s = 0; s < 240; ++s) {
+        runFor(0.5);
+        for (ObjectHandle h : balloons()) seen.insert(balloonScript(h)->balloonName);
+        spawner->AddLives(3 - lives());  // a level-2 game must not end before the specials come
+    }
+    EXPECT_EQ(seen.count("TenPlus"), c.tenPlus ? 1u : 0u);
+    EXPECT_EQ(seen.count("Multiplier"), c.multiplier ? 1u : 0u);
+    EXPECT_EQ(seen.count("Bomb"), c.bomb ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpecialsPerMode,
+                         ::testing::Values(ModeCase{"Level1", false, true, false, true, true, true},
+                                           ModeCase{"Level2", false, false, true, true, true, false},
+                                           ModeCase{"NoFlags", false, false, false, true, true, true},
+                                           ModeCase{"Challenge", true, false, false, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PlayScene, ABombsBurstShakesTheScreen) {
+    load();
+    dismissOverlay();
+    ObjectHandle bomb = engine->instantiate(spawner->bombBalloon, {0, 0, 0});
+    engine->flushStarts();
+    const Vec3 still = engine->worldPosition(engine->mainCameraObject());
+    tapWorld(engine->worldPosition(bomb));
+    runFor(0.1);
+    frames(2);
+    EXPECT_NE(engine->worldPosition(engine->mainCameraObject()), still);
+    frames(60);
+    const Vec3 settled = engine->worldPosition(engine->mainCameraObject());
+    EXPECT_NEAR(settled.x, still.x, 1e-3);
+    EXPECT_NEAR(settled.y, still.y, 1e-3);
 }
 
 }  // namespace

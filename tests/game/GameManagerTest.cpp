@@ -59,9 +59,7 @@ class Levels : public PlayScene, public ::testing::WithParamInterface<LevelCase>
 
 TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
     const auto c = GetParam();
-    GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = c.challenge;
-    GameManager::isLevel2 = c.level2;
-    GameManager::isLevel1 = c.level1;
+    setMode(c.challenge, c.level1, c.level2);
     load();
     frames(1);
     ObjectHandle htp = engine->findWithTag("HTP");
