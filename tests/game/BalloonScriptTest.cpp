@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TopEdge,
                          ::testing::Values(TopEdgeCase{4.0f, true, 0},    // ends exactly on the edge
                                            TopEdgeCase{4.2f, true, 1},    // ends above it, still in view
                                            TopEdgeCase{4.2f, false, 0},   // not level 2
-                                           TopEdgeCase{2.0f, true, 0}));  // well inside
+                                           TopEdgeCase{2.0f, true, 0}),   // well inside
+                         [](const auto& row) {
+                             return std::string(row.param.level2 ? "Level2" : "NotLevel2") + "From" +
+                                    std::to_string(int(row.param.startY * 10));
+                         });
 
 TEST_F(BalloonSteps, OutsideLevelTwoAndChallengeABalloonNeverCostsALife) {
     ObjectHandle b = spawnAt({0, 3, 0}, 0.2f);
@@ -113,6 +117,16 @@ struct PopCase {
 };
 
 class PopScores : public Pops, public ::testing::WithParamInterface<PopCase> {};
+
+const char* categoryName(Cat c) {
+    switch (c) {
+        case Cat::simple: return "Simple";
+        case Cat::tenPlus: return "TenPlus";
+        case Cat::scoreMultiplier: return "ScoreMultiplier";
+        case Cat::bomb: return "Bomb";
+    }
+    return "Unknown";
+}
 
 TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
     const auto c = GetParam();
@@ -143,7 +157,11 @@ TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
 INSTANTIATE_TEST_SUITE_P(Table, PopScores,
                          ::testing::Values(PopCase{Cat::simple, 0, 5}, PopCase{Cat::tenPlus, 0, 10},
                                            PopCase{Cat::scoreMultiplier, 35, 70},
-                                           PopCase{Cat::scoreMultiplier, 0, 0}, PopCase{Cat::bomb, 20, 20}));
+                                           PopCase{Cat::scoreMultiplier, 0, 0}, PopCase{Cat::bomb, 20, 20}),
+                         [](const auto& row) {
+                             return std::string(categoryName(row.param.category)) + "From" +
+                                    std::to_string(row.param.scoreBefore);
+                         });
 
 TEST_F(Pops, APopPlaysItsSoundAtFullVolume) {
     load();

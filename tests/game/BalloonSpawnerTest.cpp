@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StateMachine,
                                            Transition{GS::Paused, GS::Paused, 0, 0, false, false},
                                            Transition{GS::Paused, GS::Over, 0, 0, false, false},
                                            Transition{GS::Over, GS::Playing, 0.5f, 0.5f, false, false},
-                                           Transition{GS::Over, GS::Paused, 1, 1, false, false}));
+                                           Transition{GS::Over, GS::Paused, 1, 1, false, false}),
+                         [](const auto& row) {
+                             return std::string(BalloonSpawner::stateName(row.param.from)) + "To" +
+                                    BalloonSpawner::stateName(row.param.to);
+                         });
 
 TEST_F(PlayScene, PauseOpensTheOverlayAndResumeRemovesIt) {
     load();

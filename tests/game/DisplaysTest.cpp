@@ -59,7 +59,10 @@ TEST_P(DigitRows, ShowTheMostSignificantDigitsAndClearBlankSlots) {
 INSTANTIATE_TEST_SUITE_P(Table, DigitRows,
                          ::testing::Values(RowCase{0, 5, "0____", "____0"}, RowCase{42, 4, "42__", "__42"},
                                            RowCase{1234, 4, "1234", "1234"}, RowCase{123456, 5, "12345", "12345"},
-                                           RowCase{7, 0, "", ""}));
+                                           RowCase{7, 0, "", ""}),
+                         [](const auto& row) {
+                             return "Number" + std::to_string(row.param.number) + "In" + std::to_string(row.param.slots);
+                         });
 
 struct LivesCase {
     int lives;
@@ -83,7 +86,11 @@ TEST_P(LifeIcons, TheFirstLivesIconsShowARemainingLife) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LifeIcons,
                          ::testing::Values(LivesCase{3, "+++"}, LivesCase{1, "+--"}, LivesCase{0, "---"},
-                                           LivesCase{5, "+++"}, LivesCase{-1, "---"}));
+                                           LivesCase{5, "+++"}, LivesCase{-1, "---"}),
+                         [](const auto& row) {
+                             const int n = row.param.lives;
+                             return "Lives" + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 TEST_F(PlayScene, TheScoreDisplayFollowsTheScoreAndThePanelShowsTheEnd) {
     engine->settings().setInt("MaxScore", 12);

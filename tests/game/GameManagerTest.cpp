@@ -29,7 +29,8 @@ TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Ramp,
                          ::testing::Values(RampCase{0.5f, {0.5f, 0.5f}}, RampCase{2.0f, {2.0f, 1.5f, 1.0f, 0.5f, 0.5f}},
-                                           RampCase{0.7f, {0.7f, 0.2f, 0.2f}}));
+                                           RampCase{0.7f, {0.7f, 0.2f, 0.2f}}),
+                         [](const auto& row) { return "StartSpeed" + std::to_string(int(row.param.startSpeed * 10)); });
 
 TEST_F(PlayScene, NewBalloonsTakeTheSpeedOfTheirMoment) {
     GameManager::startSpeed = 2;
@@ -68,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Levels,
                                            LevelCase{false, false, true, "HowToPlayLevel1", false},
                                            LevelCase{false, true, false, "HowToPlayLevel2", true},
                                            LevelCase{true, false, false, "HowToPlayChallenge", true},
-                                           LevelCase{false, true, true, "HowToPlayLevel2", false}));
+                                           LevelCase{false, true, true, "HowToPlayLevel2", false}),
+                         [](const auto& row) {
+                             return std::string(row.param.overlay) + (row.param.livesShown ? "WithLives" : "WithoutLives");
+                         });
 
 TEST_F(PlayScene, TheOverlayIgnoresPressesUnlessTheGameIsPaused) {
     load();
