@@ -17,6 +17,7 @@ struct UsageError : std::runtime_error {
 struct Options {
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> configFile;
+    std::optional<std::string> adService;  // replaces the configuration's ad service address
     std::string scene = "Home";
     uint64_t seed = 1;
     bool seedGiven = false;

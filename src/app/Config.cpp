@@ -47,6 +47,8 @@ Config loadConfig(const std::filesystem::path& file) {
     return c;
 }
 
+std::filesystem::path defaultConfigFile() { return std::filesystem::path(SKYPOP_ASSET_DIR) / "skypop.json"; }
+
 void setConfig(const Config& c) { current = c; }
 const Config& config() { return current; }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/Files.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
             checkScriptOutputs(script, options.script->string(), options.dataDir);
         }
         if (options.configFile) config = loadConfig(*options.configFile);
+        else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
+        if (options.adService) config.adServiceBaseUrl = *options.adService;
     } catch (const UsageError& e) {
         return usageFailure(e.what());
     }
@@ -60,6 +63,9 @@ int main(int argc, char** argv) {
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
     setConfig(config);
+    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
+    ZebAdsClient::service.appId = config.appId;
+    engine.setImageDecoder(createImageDecoder());
     if (!engine.hasScene(options.scene)) return usageFailure("--scene: unknown scene '" + options.scene + "'");
 
     if (options.logFile) {
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
             std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                       << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
         };
+        engine.setUrlOpener(createDesktopUrlOpener());
         engine.loadSceneNow(options.scene);
         return runWindow(engine, window);
     } catch (const UsageError& e) {

@@ -47,9 +47,11 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/Audio.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/render/Renderer.h"
@@ -198,6 +200,12 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // Decodes downloaded pictures; none until a backend gives one.
+    const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
+    void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Opens web addresses; records them only, until the window gives the desktop's opener.
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
     // The window fills the keyboard; components poll it in their per-frame step.
     Keys& keys() { return keys_; }
     AnalyticsLogger& analytics() { return *analytics_; }
@@ -266,6 +274,8 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
     std::unique_ptr<AnalyticsLogger> analytics_ = std::make_unique<NoAnalytics>();
     Keys keys_;
     Renderer* renderer_ = nullptr;

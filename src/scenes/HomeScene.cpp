@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "scenes/Assets.h"
+#include "scenes/CrossPromoScenes.h"
 #include "scenes/SceneKit.h"
 
 namespace sky {
@@ -71,6 +72,8 @@ void buildHomeScene(Engine& e) {
     ObjectHandle label = e.createObject("TapToPlay", start);
     place(e, label, {0, -1.15f, 0});
     text(e, label, "Tap to play", 0.36f, kHud, 2, {1, 1, 1, 1});
+
+    addCrossPromo(e, true);
 }
 
 }  // namespace sky

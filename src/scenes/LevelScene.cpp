@@ -12,6 +12,7 @@
 #include "menus/SelectionMenuScript.h"
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
+#include "scenes/CrossPromoScenes.h"
 #include "scenes/SceneKit.h"
 
 namespace sky {
@@ -89,6 +90,8 @@ void buildLevelScene(Engine& e) {
     levelCard<MediumScript>(e, kMedium, at[1], scale);
     levelCard<HighScript>(e, kHigh, at[2], scale);
     levelCard<ChallengeScript>(e, kChallenge, at[3], scale);
+
+    addCrossPromo(e, false);
 }
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "scenes/Assets.h"
+#include "scenes/CrossPromoScenes.h"
 #include "scenes/HomeScene.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MainScene.h"
@@ -14,6 +15,7 @@ void registerGame(Engine& e) {
     e.registerScene("Home", buildHomeScene);
     e.registerScene("Level", buildLevelScene);
     e.registerScene("Main", buildMainScene);
+    registerCrossPromo(e);
 }
 
 }  // namespace sky

@@ -1,6 +1,7 @@
 // A balloon's steps, pops and the rules that cost lives.
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/Collider.h"
@@ -69,6 +70,7 @@ TEST_F(BalloonSteps, EachStepTiltsTowardsItsSideAndStandsUpAgain) {
 }
 
 struct TopEdgeCase {
+    const char* name;
     float startY;
     bool level2;
     int livesLost;
@@ -85,14 +87,11 @@ TEST_P(TopEdge, OnlyLevelTwoStepsThatEndAboveTheTopCostALife) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TopEdge,
-                         ::testing::Values(TopEdgeCase{4.0f, true, 0},    // ends exactly on the edge
-                                           TopEdgeCase{4.2f, true, 1},    // ends above it, still in view
-                                           TopEdgeCase{4.2f, false, 0},   // not level 2
-                                           TopEdgeCase{2.0f, true, 0}),   // well inside
-                         [](const auto& row) {
-                             return std::string(row.param.level2 ? "Level2" : "NotLevel2") + "From" +
-                                    std::to_string(int(row.param.startY * 10));
-                         });
+                         ::testing::Values(TopEdgeCase{"EndsOnTheEdge", 4.0f, true, 0},
+                                           TopEdgeCase{"EndsAboveIt", 4.2f, true, 1},
+                                           TopEdgeCase{"EndsAboveItNotLevelTwo", 4.2f, false, 0},
+                                           TopEdgeCase{"WellInside", 2.0f, true, 0}),
+                         CaseName());
 
 TEST_F(BalloonSteps, OutsideLevelTwoAndChallengeABalloonNeverCostsALife) {
     ObjectHandle b = spawnAt({0, 3, 0}, 0.2f);
@@ -111,22 +110,13 @@ protected:
 };
 
 struct PopCase {
+    const char* name;
     Cat category;
     int scoreBefore;
     int scoreAfter;
 };
 
 class PopScores : public Pops, public ::testing::WithParamInterface<PopCase> {};
-
-const char* categoryName(Cat c) {
-    switch (c) {
-        case Cat::simple: return "Simple";
-        case Cat::tenPlus: return "TenPlus";
-        case Cat::scoreMultiplier: return "ScoreMultiplier";
-        case Cat::bomb: return "Bomb";
-    }
-    return "Unknown";
-}
 
 TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
     const auto c = GetParam();
@@ -155,13 +145,11 @@ TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PopScores,
-                         ::testing::Values(PopCase{Cat::simple, 0, 5}, PopCase{Cat::tenPlus, 0, 10},
-                                           PopCase{Cat::scoreMultiplier, 35, 70},
-                                           PopCase{Cat::scoreMultiplier, 0, 0}, PopCase{Cat::bomb, 20, 20}),
-                         [](const auto& row) {
-                             return std::string(categoryName(row.param.category)) + "From" +
-                                    std::to_string(row.param.scoreBefore);
-                         });
+                         ::testing::Values(PopCase{"Simple", Cat::simple, 0, 5}, PopCase{"TenPlus", Cat::tenPlus, 0, 10},
+                                           PopCase{"MultiplierDoubles", Cat::scoreMultiplier, 35, 70},
+                                           PopCase{"MultiplierOfNothing", Cat::scoreMultiplier, 0, 0},
+                                           PopCase{"Bomb", Cat::bomb, 20, 20}),
+                         CaseName());
 
 TEST_F(Pops, APopPlaysItsSoundAtFullVolume) {
     load();

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/image/ImageDecoder.h"
 #include "platform/render/Sprite.h"
 #include "platform/sdl/SdlContext.h"
 
@@ -97,6 +98,7 @@ struct SpriteSlot {
     bool sourceRead = false;
     std::string svg;  // the file, read once; empty when missing
     bool warned = false;
+    const Picture* picture = nullptr;  // a bitmap sprite's pixels the texture was made from
 };
 
 struct TextSlot {
@@ -149,7 +151,10 @@ struct SdlRenderer::Impl {
     }
 
     void dropTextures() {
-        for (auto& s : spriteSlots) clearSlot(s);
+        for (auto& s : spriteSlots) {
+            clearSlot(s);
+            s.picture = nullptr;
+        }
         for (auto& t : textSlots)
             if (t.texture) SDL_DestroyTexture(t.texture);
         textSlots.clear();
@@ -247,12 +252,39 @@ struct SdlRenderer::Impl {
         }
     }
 
+    // A decoded picture goes up once at its own size; drawing scales it like any texture.
+    SpriteSlot* bitmap(SpriteSlot& slot, const SpriteInfo& info) {
+        std::shared_ptr<const Picture> pic = info.picture.lock();
+        if (slot.texture && pic && slot.picture == pic.get()) return &slot;
+        clearSlot(slot);
+        slot.picture = nullptr;
+        if (!pic || pic->width <= 0 || pic->height <= 0) return nullptr;
+        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pic->rgba.data()), pic->width,
+                                                                pic->height, 32, pic->width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* own = view ? SDL_DuplicateSurface(view) : nullptr;
+        if (view) SDL_FreeSurface(view);
+        if (!own) return nullptr;
+        setPixels(slot, own, pic->width, pic->height);
+        slot.picture = pic.get();
+        return slot.texture ? &slot : nullptr;
+    }
+
+    // Textures of pictures whose owner let them go.
+    void dropReleasedBitmaps() {
+        for (size_t i = 0; i < spriteSlots.size() && i < sprites.size(); ++i)
+            if (spriteSlots[i].picture && sprites.info(Sprite{uint32_t(i + 1)}).picture.expired()) {
+                clearSlot(spriteSlots[i]);
+                spriteSlots[i].picture = nullptr;
+            }
+    }
+
     // The sprite's texture at the current pixels per unit, made or remade as needed.
     SpriteSlot* sprite(Sprite s) {
         if (!s || s.id > sprites.size()) return nullptr;
         if (spriteSlots.size() < sprites.size()) spriteSlots.resize(sprites.size());
         SpriteSlot& slot = spriteSlots[s.id - 1];
         const SpriteInfo& info = sprites.info(s);
+        if (info.bitmap) return bitmap(slot, info);
         const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
         const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
         const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
@@ -296,7 +328,7 @@ struct SdlRenderer::Impl {
             const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
             const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
             const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
-            if (slot.texture && slot.width == w && slot.height == h) continue;
+            if (info.bitmap || (slot.texture && slot.width == w && slot.height == h)) continue;
             if (!slot.sourceRead) readSource(slot, info);
             if (!slot.svg.empty()) jobs.push_back({id, w, h});
         }
@@ -543,6 +575,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
 void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
     // Sprites notice the new size when they are drawn, so only the ones in use are remade.
     impl_->pixelsPerUnit = pixelsPerUnit;
+    impl_->dropReleasedBitmaps();
     impl_->clear(clear);
     if (impl_->recording) {
         impl_->current.clear = clear;

@@ -1,6 +1,7 @@
 #include "platform/ui/UIButton.h"
 
 #include "platform/Engine.h"
+#include "platform/ui/UIEventSystem.h"
 
 namespace sky {
 
@@ -8,6 +9,7 @@ void UIButton::onRelease() {
     bool click = armed_ && interactable && engine().hitTest(engine().lastPointer()) == object();
     armed_ = false;
     if (!click) return;
+    if (UIEventSystem* d = UIEventSystem::current(engine())) d->selected = object();
     // A listener may load a scene or remove this button; copy them first.
     auto listeners = onClick;
     for (auto& l : listeners) l();
