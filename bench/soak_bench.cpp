@@ -1,5 +1,5 @@
-// Soak: two hours of game time headless, every balloon in view tapped the frame it is seen,
-// memory taken at 2 minutes and at 2 hours. Whatever the game keeps per pop, per spawn or per
+// Soak: two hours of game time headless, every balloon tapped the first frame it is in view and
+// clear of the bottom buttons, memory taken at 2 minutes and at 2 hours. Whatever the game keeps per pop, per spawn or per
 // stored record shows up as growth between the two. Goal: under 1 MB.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,6 +21,7 @@ constexpr int kFps = 60;
 constexpr long kWarmFrames = 2L * 60 * kFps;    // 2 minutes
 constexpr long kSoakFrames = 2L * 3600 * kFps;  // 2 hours
 constexpr double kGoalBytes = 1024.0 * 1024.0;
+constexpr float kButtonBand = 0.25f;  // the bottom quarter of the screen holds the buttons
 
 double residentBytes() {
     long pages = 0, resident = 0;
@@ -50,15 +51,27 @@ static void BM_TwoHoursOfPopping(benchmark::State& state) {
         std::vector<Vec2> down;  // released one frame after their press, as a finger would
         double rss2min = 0, heap2min = 0;
         long pops = 0;
+        long replayTaps = 0;
         for (long f = 1; f <= kSoakFrames; ++f) {
             for (size_t i = 0; i < down.size(); ++i) e.pointerUp(int(i), down[i]);
             down.clear();
-            // The how-to-play card first, then every balloon in view.
+            // Every balloon in view and the how-to-play card; resume when a tap near the top landed
+            // on the pause button, play again when a game is over. The two hours are spent
+            // playing (and reloading the play scene), not on a still panel.
             std::vector<ObjectHandle> targets = e.findAllWithTag("balloon");
             if (ObjectHandle card = e.findWithTag("HTP")) targets.push_back(card);
+            if (ObjectHandle resume = e.find("ResumeButton")) targets.push_back(resume);
+            if (BalloonSpawner::currentState == BalloonSpawner::GameStates::Over) {
+                if (ObjectHandle again = e.find("PlayAgainButton")) {
+                    targets.push_back(again);
+                    ++replayTaps;
+                }
+            }
             for (ObjectHandle h : targets) {
                 Vec2 p;
                 if (!screenPointInView(e, h, p)) continue;
+                // A balloon is tapped once it has risen clear of the pause and music buttons.
+                if (p.y < kButtonBand * float(e.screen().height) && e.get(h)->tag == "balloon") continue;
                 e.pointerDown(int(down.size()), p);
                 down.push_back(p);
             }
@@ -75,6 +88,7 @@ static void BM_TwoHoursOfPopping(benchmark::State& state) {
         state.counters["rss_growth_KB"] = (residentBytes() - rss2min) / 1024.0;
         state.counters["heap_growth_KB"] = (heapBytes() - heap2min) / 1024.0;
         state.counters["taps"] = double(pops);
+        state.counters["replay_taps"] = double(replayTaps);
         state.counters["score"] = spawner ? spawner->score : -1;
         state.counters["stored_best"] = e.settings().getInt("MaxScore");
         state.counters["playing"] = BalloonSpawner::currentState == BalloonSpawner::GameStates::Playing;

@@ -16,6 +16,12 @@
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
+// life of the process: not ours to free, and not a leak of the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 // Big enough for a long afternoon of play, small enough to mail.

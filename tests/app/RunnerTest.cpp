@@ -11,6 +11,7 @@
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -31,9 +32,11 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     // Runs skypop with the arguments; returns its exit status. Output goes to dir/out.
+    // Headless runs need no display; without one, the X and D-Bus libraries that a display
+    // pulls in (and their leaks, which the sanitizer build would count) stay out of the run.
     int run(const std::string& args) {
-        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SKYPOP_BINARY) + " " + args + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string();
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -51,18 +54,21 @@ protected:
 };
 
 TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
-    auto script = write("play.txt",
-                        "# dismiss the overlay, then pop whatever comes\n"
-                        "0.5 tap 0.5 0.5\n"
-                        "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
-                        "5 dump-state " + (dir / "mid.json").string() + "\n");
-    std::string base = "--headless --scene Main --seconds 8 --seed 11 --script " + script.string();
-    ASSERT_EQ(run(base + " --data-dir " + (dir / "d1").string() + " --log " + (dir / "l1").string() +
-                  " --dump-state " + (dir / "s1.json").string()), 0) << err();
-    std::string mid1 = readFile(dir / "mid.json");
-    ASSERT_EQ(run(base + " --data-dir " + (dir / "d2").string() + " --log " + (dir / "l2").string() +
-                  " --dump-state " + (dir / "s2.json").string()), 0) << err();
-    EXPECT_EQ(readFile(dir / "mid.json"), mid1);
+    // Each run writes its own files, so a second run can't pass by finding the first one's.
+    auto runOnce = [&](const std::string& n) {
+        auto script = write("play" + n + ".txt",
+                            "# dismiss the overlay, then pop whatever comes\n"
+                            "0.5 tap 0.5 0.5\n"
+                            "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
+                            "5 dump-state " + (dir / ("mid" + n + ".json")).string() + "\n");
+        return run("--headless --scene Main --seconds 8 --seed 11 --script " + script.string() + " --data-dir " +
+                   (dir / ("d" + n)).string() + " --log " + (dir / ("l" + n)).string() + " --dump-state " +
+                   (dir / ("s" + n + ".json")).string());
+    };
+    ASSERT_EQ(runOnce("1"), 0) << err();
+    ASSERT_EQ(runOnce("2"), 0) << err();
+    EXPECT_EQ(readFile(dir / "mid1.json"), readFile(dir / "mid2.json"));
+    EXPECT_NE(readFile(dir / "mid1.json").find("\"frame\": 300"), std::string::npos) << "the mid-run dump is of frame 300";
     std::string dump = readFile(dir / "s1.json");
     EXPECT_EQ(dump, readFile(dir / "s2.json"));
     EXPECT_EQ(readFile(dir / "l1"), readFile(dir / "l2"));

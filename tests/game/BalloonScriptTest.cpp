@@ -1,6 +1,7 @@
 // A balloon's steps, pops and the rules that cost lives.
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/Collider.h"
@@ -69,6 +70,7 @@ TEST_F(BalloonSteps, EachStepTiltsTowardsItsSideAndStandsUpAgain) {
 }
 
 struct TopEdgeCase {
+    const char* name;
     float startY;
     bool level2;
     int livesLost;
@@ -85,10 +87,11 @@ TEST_P(TopEdge, OnlyLevelTwoStepsThatEndAboveTheTopCostALife) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TopEdge,
-                         ::testing::Values(TopEdgeCase{4.0f, true, 0},    // ends exactly on the edge
-                                           TopEdgeCase{4.2f, true, 1},    // ends above it, still in view
-                                           TopEdgeCase{4.2f, false, 0},   // not level 2
-                                           TopEdgeCase{2.0f, true, 0}));  // well inside
+                         ::testing::Values(TopEdgeCase{"EndsOnTheEdge", 4.0f, true, 0},
+                                           TopEdgeCase{"EndsAboveIt", 4.2f, true, 1},
+                                           TopEdgeCase{"EndsAboveItNotLevelTwo", 4.2f, false, 0},
+                                           TopEdgeCase{"WellInside", 2.0f, true, 0}),
+                         CaseName());
 
 TEST_F(BalloonSteps, OutsideLevelTwoAndChallengeABalloonNeverCostsALife) {
     ObjectHandle b = spawnAt({0, 3, 0}, 0.2f);
@@ -107,6 +110,7 @@ protected:
 };
 
 struct PopCase {
+    const char* name;
     Cat category;
     int scoreBefore;
     int scoreAfter;
@@ -141,9 +145,11 @@ TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PopScores,
-                         ::testing::Values(PopCase{Cat::simple, 0, 5}, PopCase{Cat::tenPlus, 0, 10},
-                                           PopCase{Cat::scoreMultiplier, 35, 70},
-                                           PopCase{Cat::scoreMultiplier, 0, 0}, PopCase{Cat::bomb, 20, 20}));
+                         ::testing::Values(PopCase{"Simple", Cat::simple, 0, 5}, PopCase{"TenPlus", Cat::tenPlus, 0, 10},
+                                           PopCase{"MultiplierDoubles", Cat::scoreMultiplier, 35, 70},
+                                           PopCase{"MultiplierOfNothing", Cat::scoreMultiplier, 0, 0},
+                                           PopCase{"Bomb", Cat::bomb, 20, 20}),
+                         CaseName());
 
 TEST_F(Pops, APopPlaysItsSoundAtFullVolume) {
     load();

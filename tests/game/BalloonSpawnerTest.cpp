@@ -7,6 +7,7 @@
 #include <climits>
 #include <set>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
 
@@ -56,6 +57,7 @@ TEST_F(PlayScene, SpawnTimerSpawnsNothingWhilePausedOrOver) {
 }
 
 struct Transition {
+    const char* name;
     GS from, to;
     float timeScaleBefore;
     float timeScaleAfter;
@@ -84,14 +86,15 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateMachine,
-                         ::testing::Values(Transition{GS::Playing, GS::Playing, 0.5f, 1, false, false},
-                                           Transition{GS::Playing, GS::Paused, 1, 0, true, false},
-                                           Transition{GS::Playing, GS::Over, 1, 1, false, true},
-                                           Transition{GS::Paused, GS::Playing, 0, 1, false, false},
-                                           Transition{GS::Paused, GS::Paused, 0, 0, false, false},
-                                           Transition{GS::Paused, GS::Over, 0, 0, false, false},
-                                           Transition{GS::Over, GS::Playing, 0.5f, 0.5f, false, false},
-                                           Transition{GS::Over, GS::Paused, 1, 1, false, false}));
+                         ::testing::Values(Transition{"PlayingToPlaying", GS::Playing, GS::Playing, 0.5f, 1, false, false},
+                                           Transition{"PlayingToPaused", GS::Playing, GS::Paused, 1, 0, true, false},
+                                           Transition{"PlayingToOver", GS::Playing, GS::Over, 1, 1, false, true},
+                                           Transition{"PausedToPlaying", GS::Paused, GS::Playing, 0, 1, false, false},
+                                           Transition{"PausedToPaused", GS::Paused, GS::Paused, 0, 0, false, false},
+                                           Transition{"PausedToOver", GS::Paused, GS::Over, 0, 0, false, false},
+                                           Transition{"OverToPlaying", GS::Over, GS::Playing, 0.5f, 0.5f, false, false},
+                                           Transition{"OverToPaused", GS::Over, GS::Paused, 1, 1, false, false}),
+                         CaseName());
 
 TEST_F(PlayScene, PauseOpensTheOverlayAndResumeRemovesIt) {
     load();

@@ -8,7 +8,7 @@
 
 namespace sky {
 
-enum class Key { Escape, F11 };
+enum class Key { Escape };
 
 class Keys {
 public:
@@ -21,7 +21,7 @@ public:
     void endFrame() { presses_.fill(0); }
 
 private:
-    static constexpr std::size_t kKeys = 2;
+    static constexpr std::size_t kKeys = 1;
     static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
     std::array<bool, kKeys> down_{};
     std::array<int, kKeys> presses_{};

@@ -194,6 +194,27 @@ TEST_F(SoftwareRenderer, TextIsDrawnCentredOnItsPoint) {
     EXPECT_LE(maxY - minY, 30);
 }
 
+TEST_F(SoftwareRenderer, ArtRasterisedOnWorkerThreadsDrawsAsArtRasterisedOneByOne) {
+    // Enough of our own pictures that several workers share the job list.
+    const char* const art[] = {"balloon_star.svg", "balloon_dots.svg", "balloon_heart.svg", "balloon_moon.svg",
+                               "balloon_bomb.svg", "balloon_tenplus.svg", "burst.svg", "digit_3.svg",
+                               "life_on.svg", "btn_pause.svg", "point.svg", "arrow.svg"};
+    for (size_t i = 0; i < std::size(art); ++i) {
+        Sprite s = engine->sprites().add({art[i], art[i], 100, 100, 100});
+        spriteAt(s, {float(i % 4) * 2.5f - 3.75f, float(i / 4) * 2.5f - 2.5f, 0}, {2, 2, 1});
+    }
+    renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    renderer->rasteriseAll(camera->pixelsPerUnit());
+    auto pooled = draw();
+    renderer.reset();  // a fresh one rasterises each picture as it is first drawn
+    auto single = draw();
+    ASSERT_TRUE(*pooled && *single);
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) differing += pooled->at(x, y) == single->at(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
 // Sprites whose art comes from a folder the test writes itself.
 class SoftwareRendererOwnArt : public SoftwareRenderer {
 protected:
