@@ -20,6 +20,8 @@
 // D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
 // life of the process: not ours to free, and not a leak of the game's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Quietly: standard error is the program's own, and tests read it line by line.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace {

@@ -78,9 +78,10 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
             // Kept in creation order, as the per-frame pass runs; a component added to an old
             // object is the rare case that inserts.
             o->updating_ = true;
-            auto at = std::upper_bound(updating_.begin(), updating_.end(), o->serial_,
-                                       [&](uint64_t serial, ObjectHandle x) { return serial < get(x)->serial_; });
-            updating_.insert(at, h);
+            const Updating entry{o->serial_, h};
+            auto at = std::upper_bound(updating_.begin(), updating_.end(), entry,
+                                       [](const Updating& x, const Updating& y) { return x.serial < y.serial; });
+            updating_.insert(at, entry);
         }
     }
     o->components_.push_back(std::move(c));
@@ -415,7 +416,7 @@ void Engine::runUpdates() {
     // Objects created during the pass get their first update next frame.
     const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
-        ObjectHandle h = updating_[i];
+        ObjectHandle h = updating_[i].object;
         GameObject* o = get(h);
         if (!o || !o->activeSelf || !activeInHierarchy(h)) continue;
         dispatch(h, kUpdate, [](Component& c) {
@@ -483,7 +484,7 @@ void Engine::processRemovals() {
     if (removals_.empty()) return;
     removals_.clear();
     std::erase_if(order_, [&](ObjectHandle h) { return get(h) == nullptr; });
-    std::erase_if(updating_, [&](ObjectHandle h) { return get(h) == nullptr; });
+    std::erase_if(updating_, [&](const Updating& u) { return get(u.object) == nullptr; });
 }
 
 void Engine::frame(double realSeconds) {

@@ -291,7 +291,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     std::vector<ObjectHandle> order_;     // live scene objects, oldest first
-    std::vector<ObjectHandle> updating_;  // those with a component that updates, oldest first
+    // Those with a component that updates, oldest first. The serial is kept beside the handle:
+    // removal steps may add objects while freed ones are still listed.
+    struct Updating {
+        uint64_t serial;
+        ObjectHandle object;
+    };
+    std::vector<Updating> updating_;
     std::vector<ObjectHandle> removals_;
     std::vector<ComponentHandle> pendingStart_;
     std::vector<ComponentHandle> deferredStart_;  // waiting for their object to become active

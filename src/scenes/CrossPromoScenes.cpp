@@ -73,6 +73,12 @@ template <class T> void button(Engine& e, ObjectHandle h, ObjectHandle owner, vo
     });
 }
 
+ObjectHandle dispatcher(Engine& e) {
+    ObjectHandle events = e.createObject("EventSystem");
+    e.add<UIEventSystem>(events);
+    return events;
+}
+
 void buildConfirm(Engine& e) {
     const View v = view(e);
     ObjectHandle dialog = child(e, "ZebAdsConfirmDialog", {}, v.centre);
@@ -94,9 +100,7 @@ void buildConfirm(Engine& e) {
     ObjectHandle no = child(e, "CloseButton", dialog, {-0.85f * cardScale, -0.35f * cardScale, 0}, cardScale);
     picture(e, no, "btn_ad_close", kConfirmLayer, 2);
     button(e, no, dialog, &ZebAdsConfirmScript::CloseDialog);
-    ObjectHandle events = e.createObject("EventSystem");
-    e.add<UIEventSystem>(events);
-    script.eventSystem = events;
+    script.eventSystem = dispatcher(e);
 }
 
 void buildFullScreenAd(Engine& e) {
@@ -114,6 +118,7 @@ void buildFullScreenAd(Engine& e) {
     ObjectHandle close = child(e, "CloseAdButton", overlay, {v.width * 0.5f - 0.5f, v.height * 0.5f - 0.5f, 0}, 0.6f);
     picture(e, close, "btn_ad_close", kFullScreenLayer, 2);
     button(e, close, overlay, &ZebFullScreenAd::CloseAd);
+    ad.eventSystem = dispatcher(e);
 }
 
 }  // namespace
@@ -128,7 +133,7 @@ void registerCrossPromo(Engine& e) {
 
 void addCrossPromo(Engine& e, bool fullScreenAd) {
     const View v = view(e);
-    if (!UIEventSystem::current(e)) e.add<UIEventSystem>(e.createObject("EventSystem"));
+    if (!UIEventSystem::current(e)) dispatcher(e);
     // A finger's width in from each bottom corner of a phone-shaped screen; held there by share
     // of the screen as the window changes shape.
     const float inset = 0.95f, y = v.centre.y - v.height * 0.5f + inset;

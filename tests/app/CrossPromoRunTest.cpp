@@ -5,12 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <csignal>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "support/ProgramRun.h"
+#include "support/PythonServer.h"
 
 namespace sky::test {
 namespace {
@@ -27,30 +25,12 @@ TEST_F(CrossPromoRun, AnAdServiceThatIsNotAWebAddressIsRefused) {
     }
 }
 
-// The reference service from tools/, on a free loopback port, for the length of one test.
-class ReferenceService {
+// The reference service from tools/, on a free loopback port.
+class ReferenceService : public PythonServer {
 public:
-    explicit ReferenceService(const fs::path& dir) : portFile_(dir / "port") {
-        const std::string script = std::string(SKYPOP_ASSET_DIR) + "/../tools/ad-service/serve.py";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execlp("python3", "python3", script.c_str(), "--quiet", "--port-file", portFile_.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !fs::exists(portFile_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~ReferenceService() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string url() const { return "http://127.0.0.1:" + readFile(portFile_); }
-    bool up() const { return fs::exists(portFile_); }
-
-private:
-    fs::path portFile_;
-    pid_t pid_ = -1;
+    explicit ReferenceService(const fs::path& dir)
+        : PythonServer(dir / "port", {std::string(SKYPOP_ASSET_DIR) + "/../tools/ad-service/serve.py", "--quiet"}) {}
+    std::string url() const { return "http://127.0.0.1:" + port(); }
 };
 
 TEST_F(CrossPromoRun, TheTitleShowsTheDemoCatalogueFromTheReferenceService) {

@@ -199,6 +199,16 @@ TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
     }
 }
 
+TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
+    auto script = write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
+    ASSERT_EQ(run("--headless --seconds 5 --script " + script.string() + " --data-dir " + (dir / "d").string() +
+                  " --dump-state " + (dir / "s.json").string()), 0) << err();
+    EXPECT_NE(readFile(dir / "s.json").find("\"scenes\": [\n    \"Main\"\n  ]"), std::string::npos) << readFile(dir / "s.json");
+    const std::string lines = readFile(dir / "d" / "analytics.jsonl");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\"value\":\"Challenge Mode\""), std::string::npos) << lines;
+}
+
 TEST(ScriptParse, ReadsEveryCommandAndKeepsFileOrderForEqualTimes) {
     auto cmds = parseScript("2 quit\n1 tap 0.1 0.9 # comment\n1 press 0 0\n1.5 tap-object Arrow\n"
                             "1.5 tap-tag balloon\n1.5 screenshot a.png\n1.5 dump-state b.json\n1 release 1 1\n",

@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SpecialsPerMode,
                                            ModeCase{"Level2", false, false, true, true, true, false},
                                            ModeCase{"NoFlags", false, false, false, true, true, true},
                                            ModeCase{"Challenge", true, false, false, false, false, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         CaseName());
 
 TEST_F(PlayScene, ABombsBurstShakesTheScreen) {
     load();

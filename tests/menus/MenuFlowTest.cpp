@@ -16,6 +16,7 @@
 #include "menus/NumberScript.h"
 #include "menus/TimeModeScript.h"
 #include "menus/MenuTest.h"
+#include "support/CaseName.h"
 #include "platform/input/Collider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"Medium", "MediumButton", {false, false, false, true}, 1.0f, 1.2f, "Medium Level Selected - Level 2", "HowToPlayLevel2"},
         LevelCase{"High", "HighButton", {false, false, false, false}, 0.7f, 0.6f, "High Level Selected - Level 3", "HowToPlayLevel1"},
         LevelCase{"Challenge", "ChallengeButton", {true, true, false, false}, 1.0f, 1.0f, "Challenge Mode", "HowToPlayChallenge"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    CaseName());
 
 struct HighAfter {
     const char* name;
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,
                                            HighAfter{"AfterEasy", "EasyButton", {false, false, true, false}},
                                            HighAfter{"AfterMedium", "MediumButton", {false, false, false, true}},
                                            HighAfter{"AfterChallenge", "ChallengeButton", {false, false, false, false}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         CaseName());
 
 TEST_F(Screens, TheChallengeButtonsOwnDefaultsAreOneAndOne) {
     EXPECT_FLOAT_EQ(ChallengeScript().speed, 1.0f);

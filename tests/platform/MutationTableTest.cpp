@@ -52,11 +52,12 @@ const char* name(Change c) {
 void PrintTo(StepKind k, std::ostream* os) { *os << name(k); }
 void PrintTo(Change c, std::ostream* os) { *os << name(c); }
 
-// Counts its creation steps: shows whether a new copy or component was started.
+// Counts its creation and per-frame steps: shows whether a new copy or component runs.
 class Marker : public ComponentOf<Marker> {
 public:
-    int starts = 0;
+    int starts = 0, updates = 0;
     void start() override { ++starts; }
+    void update() override { ++updates; }
 };
 
 // What the acting step saw of the world straight after its change.
@@ -244,6 +245,9 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
         Actor& a = *actorComponent();
         const int ticks = a.ticks;
         for (int f = 0; f < 30; ++f) frame();
+        if (change == Change::AddComponent) {
+            EXPECT_GT(engine->get<Marker>(actor)->updates, 0);
+        }
         if (change == Change::CancelOwnTimer) {
             EXPECT_EQ(a.ticks, ticks);
             if (kind == StepKind::RepeatingTimer) {
@@ -252,6 +256,10 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
         } else {
             EXPECT_GT(a.ticks, ticks);
         }
+    }
+    if (change == Change::Instantiate && !single) {
+        for (int f = 0; f < 3; ++f) frame();
+        EXPECT_GT(engine->get<Marker>(record.copy)->updates, 0);
     }
     EXPECT_EQ(engine->timeScale(), change == Change::SetTimeScale ? 0.5f : 1.0f);
 }

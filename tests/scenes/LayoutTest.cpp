@@ -9,6 +9,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
+#include "support/CaseName.h"
 
 namespace sky::test {
 namespace {
@@ -106,7 +107,7 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
                                            Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace sky::test

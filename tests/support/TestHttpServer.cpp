@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -86,9 +87,11 @@ void TestHttpServer::serve(int client) {
         }
     };
     const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 500 ? "Internal Server Error" : "Status";
+    // A stalled answer always promises a body, so the client is left waiting for it.
+    const size_t promised = mode == Mode::Stall ? std::max<size_t>(body.size(), 1) : body.size();
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                              "\r\nContent-Type: application/zip\r\nConnection: close\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n";
+                             std::to_string(promised) + "\r\n\r\n";
     if (mode == Mode::Reset) {
         linger l{1, 0};  // closing with no linger time sends a reset
         ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);

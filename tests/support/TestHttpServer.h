@@ -15,7 +15,7 @@ public:
         Answer,    // status and body as set
         Reset,     // the connection is reset before any answer
         Truncate,  // the headers promise the whole body, half of it comes, then the connection closes
-        Stall,     // the headers and nothing more, until the server stops
+        Stall,     // the headers, promising a body, and nothing more until the server stops
     };
 
     TestHttpServer();

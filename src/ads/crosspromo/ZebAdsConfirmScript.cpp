@@ -12,7 +12,7 @@ void ZebAdsConfirmScript::start() {
     if (auto* t = e.get<UIText>(dialogText)) t->text = "Are you sure you want to download " + (adInfo ? adInfo->appName : "");
     prevTimeScale = e.timeScale();
     e.setTimeScale(0);
-    if (UIEventSystem::current(e) != e.get<UIEventSystem>(eventSystem)) e.destroy(eventSystem);
+    UIEventSystem::keepOne(e, eventSystem);
 }
 
 void ZebAdsConfirmScript::DownloadApp() {

@@ -1,5 +1,6 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 
+#include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIImage.h"
 
 namespace sky {
@@ -9,6 +10,8 @@ void ZebFullScreenAd::start() {
     adInfo = ZebAdsClient::currentFullscreenAd;
     prevTimeScale = e.timeScale();
     e.setTimeScale(0);
+    // As the install question does: one dispatcher serves the overlay and the scene below.
+    UIEventSystem::keepOne(e, eventSystem);
     UIImage* image = e.get<UIImage>(adImage);
     if (image && adInfo) runLoggingErrors(e, [&] { image->setSprite(adInfo->GetUIAdImage(e)); });
 }

@@ -7,7 +7,8 @@ namespace sky {
 
 class ZebFullScreenAd : public ComponentOf<ZebFullScreenAd> {
 public:
-    ObjectHandle adImage;  // carries the UIImage that shows the ad's picture
+    ObjectHandle adImage;      // carries the UIImage that shows the ad's picture
+    ObjectHandle eventSystem;  // the overlay's own UIEventSystem, kept only when the scene below has none
     ZebAdsClient::AdRef adInfo;
     float prevTimeScale = 1;
 
@@ -15,7 +16,10 @@ public:
     void CloseAd();
     void AdClicked();
 
-    void remapRefs(const RefRemap& remap) override { remap(adImage); }
+    void remapRefs(const RefRemap& remap) override {
+        remap(adImage);
+        remap(eventSystem);
+    }
 };
 
 }  // namespace sky

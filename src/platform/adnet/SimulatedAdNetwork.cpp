@@ -7,7 +7,6 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UIText.h"
 
 namespace sky {
@@ -50,9 +49,26 @@ ObjectHandle label(Engine& e, const char* name, std::string text, int layer, int
     return h;
 }
 
-void button(Engine& e, ObjectHandle h, std::function<void()> onClick) {
+// A tap on one of the network's own controls: a press and a release on it. The ad is the
+// network's view, not the game's UI, so it answers taps on any screen, with or without the
+// scene's UI event dispatcher.
+class AdControl : public ComponentOf<AdControl> {
+public:
+    std::function<void()> onTap;
+    void onPress() override { armed_ = true; }
+    void onRelease() override {
+        const bool tap = armed_ && engine().hitTest(engine().lastPointer()) == object();
+        armed_ = false;
+        if (tap && onTap) onTap();
+    }
+
+private:
+    bool armed_ = false;
+};
+
+void button(Engine& e, ObjectHandle h, std::function<void()> onTap) {
     e.add<Collider>(h);
-    e.add<UIButton>(h).onClick.push_back(std::move(onClick));
+    e.add<AdControl>(h).onTap = std::move(onTap);
 }
 
 void put(Engine& e, ObjectHandle h, float x, float y, float sx, float sy) {

@@ -7,13 +7,8 @@
 #include <string>
 
 #include "platform/sdl/Desktop.h"
-#include "platform/sdl/SdlContext.h"
 
 namespace sky {
-
-SdlImageDecoder::SdlImageDecoder() : context_(std::make_unique<SdlContext>()) {}
-
-SdlImageDecoder::~SdlImageDecoder() = default;
 
 Picture SdlImageDecoder::decode(std::span<const uint8_t> bytes) const {
     if (bytes.empty()) throw DecodeError("the image file is empty");

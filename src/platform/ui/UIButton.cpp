@@ -8,8 +8,9 @@ namespace sky {
 void UIButton::onRelease() {
     bool click = armed_ && interactable && engine().hitTest(engine().lastPointer()) == object();
     armed_ = false;
-    if (!click) return;
-    if (UIEventSystem* d = UIEventSystem::current(engine())) d->selected = object();
+    UIEventSystem* dispatcher = UIEventSystem::current(engine());
+    if (!click || !dispatcher) return;
+    dispatcher->selected = object();
     // A listener may load a scene or remove this button; copy them first.
     auto listeners = onClick;
     for (auto& l : listeners) l();

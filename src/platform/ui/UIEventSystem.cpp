@@ -13,4 +13,8 @@ UIEventSystem* UIEventSystem::current(Engine& e) {
     return nullptr;
 }
 
+void UIEventSystem::keepOne(Engine& e, ObjectHandle own) {
+    if (current(e) != e.get<UIEventSystem>(own)) e.destroy(own);
+}
+
 }  // namespace sky

@@ -125,6 +125,27 @@ TEST_F(CrossPromoViews, TheQuestionHoldsTimeAndTheLockAndGivesBothBack) {
     EXPECT_TRUE(engine->find("DialogText"));
 }
 
+TEST_F(CrossPromoViews, OverAScreenWithoutADispatcherTheQuestionKeepsItsOwn) {
+    writeCatalogue({{1, "Zoo", "a.png"}});
+    engine->loadSceneNow("Plain");
+    // With no dispatcher at all a UI button takes no click.
+    ObjectHandle lone = engine->createObject("LoneButton");
+    engine->get(lone)->transform.localPosition = {0, -4, 0};
+    engine->add<Collider>(lone).size = {1, 1};
+    int clicks = 0;
+    engine->add<UIButton>(lone).onClick.push_back([&] { ++clicks; });
+    tapWorld({0, -4, 0});
+    EXPECT_EQ(clicks, 0);
+    ZebAdsClient::ConfirmThumbAd(*engine, ZebAdsClient::GetThumbAd(*engine));
+    engine->frame(1.0 / 60);
+    engine->frame(1.0 / 60);
+    ASSERT_TRUE(engine->find("EventSystem")) << "the dialog's own dispatcher stays";
+    tapObject("CloseButton");
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+    tapWorld({0, -4, 0});
+    EXPECT_EQ(clicks, 1) << "the dialog's dispatcher now serves the screen below too";
+}
+
 TEST_F(CrossPromoViews, DownloadOpensTheAddressThenClosesLikeClose) {
     writeCatalogue({{1, "Zoo", "a.png"}, {1, "B", "b.png"}});
     loadAdsScene();

@@ -216,11 +216,13 @@ TEST_F(ZebAdsClientTest, QuittingDuringADownloadNeitherWaitsNorLeavesAFile) {
     ZebAdsClient& c = makeClient();
     for (int i = 0; i < 10; ++i) engine->frame(1.0 / 60);
     ASSERT_TRUE(c.isDownloading) << ::testing::PrintToString(engine->log().lines());
+    // Timed alone: closing the settings file afterwards may wait for the disk, the download must not.
     auto started = std::chrono::steady_clock::now();
+    c.onApplicationQuit();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_FALSE(c.isDownloading);
     engine->applicationQuit();
     engine.reset();
-    // Far below the second the stalled server would hold a waiting client.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
     EXPECT_FALSE(fs::exists(dir / "Ads.zip"));
     EXPECT_FALSE(fs::exists(dir / "Ads.zip.part"));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -121,6 +122,30 @@ TEST_F(SoftwareRenderer, SpriteLandsAtItsWorldPosition) {
     // One unit across is 20 pixels: inside near the edge, outside just beyond it.
     EXPECT_EQ(pic->at(131, 80), (Rgb{0, 255, 0}));
     EXPECT_EQ(pic->at(128, 80), kBackgroundRgb);
+}
+
+TEST_F(SoftwareRenderer, DecodedPicturesDrawUprightUntilTheirOwnerLetsGo) {
+    // Red on top, blue below, as a downloaded ad's rows come from the decoder.
+    auto pixels = std::make_shared<sky::Picture>();
+    pixels->width = 4;
+    pixels->height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels->rgba.insert(pixels->rgba.end(), {uint8_t(y < 2 ? 255 : 0), 0, uint8_t(y < 2 ? 0 : 255), 255});
+    SpriteInfo info;
+    info.name = "ad";
+    info.pixelWidth = info.pixelHeight = 4;
+    info.pixelsPerUnit = 2;  // two units square: 40 pixels on this canvas
+    info.bitmap = true;
+    info.picture = pixels;
+    spriteAt(engine->sprites().add(info), {0, 0, 0});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->at(100, 85), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pic->at(100, 115), (Rgb{0, 0, 255}));
+    pixels.reset();
+    engine->requestRedraw();
+    EXPECT_EQ(draw()->at(100, 85), kBackgroundRgb);
 }
 
 TEST_F(SoftwareRenderer, TintAndAlphaBlendOverTheBackground) {

@@ -38,9 +38,10 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
         // Where the sound goes does not matter here, only that opening it is the real path.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's drivers leak as they unload, out of reach of any suppression; the window's
-        // own fallback, SDL's software renderer, is what the leak check looks at.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
+        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
+        // software renderer, is what the sanitizers look at.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #endif
