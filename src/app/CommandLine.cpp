@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Files.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/storage/DataFolder.h"
 
 namespace sky {
@@ -63,7 +64,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--config: " + o.configFile->string() + ": no such file");
         } else if (a == "--ad-service") {
             o.adService = value();
-            if (!o.adService->starts_with("http://") && !o.adService->starts_with("https://"))
+            if (!UrlOpener::isWebAddress(*o.adService))
                 throw UsageError("--ad-service: '" + *o.adService + "' is not an http or https address");
         } else if (a == "--scene") o.scene = value();
         else if (a == "--seed") {

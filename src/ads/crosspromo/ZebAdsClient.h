@@ -12,6 +12,7 @@
 
 #include "ads/crosspromo/AdInfo.h"
 #include "platform/archive/ZipUnpacker.h"
+#include "platform/Engine.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/object/Component.h"
 
@@ -103,16 +104,12 @@ private:
 
 // Runs one step of an ad component; an error ends the step and goes to the log, as it would
 // for any file, parse or decode error in the game.
-template <class Step> void runLoggingErrors(Engine& e, Step&& step);
-
-}  // namespace sky
-
-#include "platform/Engine.h"
-
-template <class Step> void sky::runLoggingErrors(Engine& e, Step&& step) {
+template <class Step> void runLoggingErrors(Engine& e, Step&& step) {
     try {
         step();
     } catch (const std::exception& x) {
         e.log().write(x.what());
     }
 }
+
+}  // namespace sky

@@ -38,6 +38,11 @@ protected:
         tapWorld(engine->worldPosition(h));
     }
     ObjectHandle thumbObject(size_t i) { return thumbs().at(i)->object(); }
+    template <class T> size_t countOf() {
+        size_t n = 0;
+        for (ObjectHandle h : engine->sceneObjects()) n += engine->get<T>(h) != nullptr;
+        return n;
+    }
     void openConfirmation() {
         tapWorld(engine->worldPosition(thumbObject(0)));
         ASSERT_TRUE(engine->find("ZebAdsConfirmDialog"));
@@ -55,6 +60,18 @@ TEST_F(CrossPromoViews, TwoThumbnailsTakeTurnsAndMoveOnWhenACatalogueArrives) {
     EXPECT_TRUE(engine->get<UIImage>(thumbObject(1))->enabled());
     ZebAdsClient::ZebAdsRefresh.raise();
     EXPECT_EQ(shown(), (std::vector<std::string>{"C", "A"}));
+}
+
+TEST_F(CrossPromoViews, TheTitleAndLevelScreensCarryTheAds) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}, {1, "C", "c.png"}});
+    for (auto [scene, managers] : {std::pair{"Home", 1u}, {"Level", 0u}}) {
+        ASSERT_TRUE(engine->loadSceneNow(scene));
+        EXPECT_EQ(thumbs().size(), 2u) << scene;
+        EXPECT_EQ(countOf<ZebAdsClient>(), 1u) << scene;
+        EXPECT_EQ(countOf<FullScreenAdManager>(), managers) << scene;
+        EXPECT_EQ(countOf<UIEventSystem>(), 1u) << scene;
+        for (ZebThumbAd* t : thumbs()) EXPECT_TRUE(t->shownAd()) << scene;
+    }
 }
 
 TEST_F(CrossPromoViews, WithoutAnAdTheThumbnailsShowNothingAndIgnoreTaps) {
@@ -78,9 +95,7 @@ TEST_F(CrossPromoViews, AUiThumbnailKeepsOneListenerAndOneClickOpensOneQuestion)
     tapWorld(engine->worldPosition(thumbObject(1)));
     EXPECT_EQ(BalloonSpawner::currentState, State::Paused);
     EXPECT_EQ(engine->loadedScenes(), (std::vector<std::string>{"AdsScene", "ZebAdsConfirm"}));
-    size_t dialogs = 0;
-    for (ObjectHandle h : engine->sceneObjects()) dialogs += engine->get<ZebAdsConfirmScript>(h) != nullptr;
-    EXPECT_EQ(dialogs, 1u);
+    EXPECT_EQ(countOf<ZebAdsConfirmScript>(), 1u);
 }
 
 TEST_F(CrossPromoViews, TapsWhileTheLockIsHeldDoNothing) {
@@ -108,9 +123,7 @@ TEST_F(CrossPromoViews, TheQuestionHoldsTimeAndTheLockAndGivesBothBack) {
     EXPECT_EQ(BalloonSpawner::currentState, State::Paused);
     // The title's dispatcher serves the dialog too: the dialog's own is gone.
     engine->frame(1.0 / 60);
-    size_t dispatchers = 0;
-    for (ObjectHandle h : engine->sceneObjects()) dispatchers += engine->get<UIEventSystem>(h) != nullptr;
-    EXPECT_EQ(dispatchers, 1u);
+    EXPECT_EQ(countOf<UIEventSystem>(), 1u);
     // A second tap on the other thumbnail, under the dialog, opens nothing more.
     ZebAdsClient::ConfirmThumbAd(*engine, thumbs()[1]->shownAd());
     EXPECT_EQ(ZebAdsClient::currentThumbAd->appName, "Zoo");
