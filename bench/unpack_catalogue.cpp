@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     const long before = statusKb("VmRSS:");
     const auto started = std::chrono::steady_clock::now();
     long entries = 0;
+    sky::UnpackLimits limits;
+    limits.maxTotalBytes = uint64_t(1) << 40;  // the benchmark's archives are large on purpose
     try {
-        sky::unpackZip(argv[1], argv[2], [&](std::string_view) { ++entries; }, {uint64_t(1) << 40});
+        sky::unpackZip(argv[1], argv[2], [&](std::string_view) { ++entries; }, limits);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "unpack_catalogue: %s\n", e.what());
         return 1;

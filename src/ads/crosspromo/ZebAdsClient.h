@@ -53,7 +53,8 @@ public:
         std::string baseUrl;  // scheme and host; empty: nothing is downloaded
         std::string appId;    // what the scenes set as ZebAdsAppId
         HttpOptions http;
-        UnpackLimits unpack;
+        // The data folder holds the game's own files too: a catalogue never writes over them.
+        UnpackLimits unpack{.reservedPrefixes = {"settings.db", "skypop.log", "analytics.jsonl", "Ads.zip"}};
     };
     static Service service;
 

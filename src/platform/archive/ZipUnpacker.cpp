@@ -37,6 +37,12 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+bool isReserved(std::string_view name, const std::vector<std::string>& prefixes) {
+    for (const std::string& p : prefixes)
+        if (name.starts_with(p)) return true;
+    return false;
+}
+
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
 }  // namespace
@@ -59,7 +65,7 @@ void unpackZip(const fs::path& archive, const fs::path& folder, const std::funct
         if (!raw) fail(archive.filename().string() + ": " + zip_strerror(zip.get()));
         const std::string name = raw;
         onEntry(name);
-        if (!isSafeEntryName(name)) continue;
+        if (!isSafeEntryName(name) || isReserved(name, limits.reservedPrefixes)) continue;
         const size_t slash = name.rfind('/');
         const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash);
         const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sky {
 
@@ -12,13 +14,17 @@ struct UnpackLimits {
     // The sum of the entries' unpacked bytes may not pass this: a small archive can claim to
     // unpack to far more than the disk holds.
     uint64_t maxTotalBytes = uint64_t(512) << 20;
+    // Names the folder's owner keeps for itself (its settings, logs, the archive being read):
+    // an entry whose name starts with one of them is passed over, so a catalogue can't replace
+    // the player's best score.
+    std::vector<std::string> reservedPrefixes;
 };
 
 // Whether an entry name may be unpacked: a relative name made of plain parts. An absolute
 // path, a ".." part, a backslash or a drive letter could write outside the folder.
 bool isSafeEntryName(std::string_view name);
 
-// Calls onEntry with each entry's name before handling it. Unsafe names are passed over;
+// Calls onEntry with each entry's name before handling it. Unsafe and reserved names are passed over;
 // folders are made with their parents; each file is written beside its final name and moved
 // into place once complete, so a damaged entry never leaves a half-written file or spoils
 // the one it would have replaced. Throws std::runtime_error naming the archive or entry at the

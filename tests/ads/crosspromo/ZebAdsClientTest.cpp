@@ -202,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue,
                          ::testing::Values(BadArchive{"DamagedEntry", true}, BadArchive{"NotAZip", false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
+    engine->settings().setInt("MaxScore", 1655);
+    engine->settings().save();
+    const std::string before = readAll(dir / "settings.db");
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}, {"settings.db", "wiped"}, {"analytics.jsonl", "x"},
+                                     {"skypop.log", "x"}}));
+    ZebAdsClient& c = makeClient();
+    testing::internal::CaptureStdout();
+    settle(c);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readAll(dir / "settings.db"), before);
+    EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
+    EXPECT_FALSE(fs::exists(dir / "skypop.log"));
+    EXPECT_EQ(engine->settings().getInt("MaxScore"), 1655);
+}
+
 TEST_F(ZebAdsClientTest, AnOversizedCatalogueTakesTheErrorPath) {
     ZebAdsClient::service.http.maxBodyBytes = 1000;
     server.answer(200, std::string(100000, 'x'));

@@ -44,6 +44,17 @@ TEST_F(ZipUnpackerTest, UnsafeNamesArePassedOverAndTheLoopGoesOn) {
     EXPECT_FALSE(fs::exists("/x"));
 }
 
+TEST_F(ZipUnpackerTest, ReservedNamesArePassedOverAndTheirFilesKept) {
+    std::ofstream(out / "settings.db") << "the best score";
+    makeZip(archive(), {{"settings.db", "wiped"}, {"settings.db-wal", "w"}, {"Ads.json", "[]"}});
+    UnpackLimits limits;
+    limits.reservedPrefixes = {"settings.db"};
+    EXPECT_EQ(unpack(limits).size(), 3u);
+    EXPECT_EQ(readAll(out / "settings.db"), "the best score");
+    EXPECT_FALSE(fs::exists(out / "settings.db-wal"));
+    EXPECT_EQ(readAll(out / "Ads.json"), "[]");
+}
+
 TEST(EntryNames, SafeAndUnsafe) {
     for (const char* ok : {"a", "a/b.png", "img/", "a..b", "..a/b"}) EXPECT_TRUE(isSafeEntryName(ok)) << ok;
     for (const char* bad : {"", "..", "../a", "a/..", "a/../b", "/a", "a\\b", "c:", "C:/a"})
@@ -69,7 +80,9 @@ TEST_F(ZipUnpackerTest, ABodyThatIsNotAZipIsAnError) {
 
 TEST_F(ZipUnpackerTest, UnpackedBytesPastTheLimitStopWithoutAPartialFile) {
     makeZip(archive(), {{"small.txt", "ok"}, {"huge.bin", std::string(1 << 20, 'z')}});
-    EXPECT_THROW(unpack(UnpackLimits{64 * 1024}), std::runtime_error);
+    UnpackLimits limits;
+    limits.maxTotalBytes = 64 * 1024;
+    EXPECT_THROW(unpack(limits), std::runtime_error);
     EXPECT_EQ(readAll(out / "small.txt"), "ok");
     EXPECT_FALSE(fs::exists(out / "huge.bin"));
     EXPECT_FALSE(fs::exists(out / "huge.bin.part"));
