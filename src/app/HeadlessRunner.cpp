@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -72,7 +73,7 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
             }
         }
         if (draw) {
-            if (!canvas) canvas = SdlRenderer::createSoftware(e.sprites(), SKYPOP_ASSET_DIR, e.screen().width, e.screen().height);
+            if (!canvas) canvas = SdlRenderer::createSoftware(e.sprites(), assetFolder(), e.screen().width, e.screen().height);
             e.setRenderer(canvas.get());
         }
         e.frame(dt);

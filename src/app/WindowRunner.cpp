@@ -14,6 +14,7 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -131,7 +132,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     if (!w->window_) throw std::runtime_error(std::string("can't open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
 
-    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), SKYPOP_ASSET_DIR, true);
+    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
     engine.setScreen(w->renderer_->drawableSize());
     // Everything rasterised before the first frame, so the first balloons don't stutter.
