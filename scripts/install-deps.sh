@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libsdl2-tests
-  librsvg2-bin dpkg-dev desktop-file-utils appstream)
+  librsvg2-bin dpkg-dev desktop-file-utils appstream time xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
