@@ -3,11 +3,16 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/Files.h"
 #include "platform/storage/DataFolder.h"
 
 namespace sky {
 
 namespace {
+
+// Longer than anyone would watch (about 190 days at 60 fps), and far from where the frame count
+// or the game clock lose precision.
+constexpr double kMaxFrames = 1e9;
 
 template <class T> T number(const std::string& option, const std::string& text) {
     T value{};
@@ -47,7 +52,11 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(a + ": needs a value");
             return args[++i];
         };
-        if (a == "--data-dir") o.dataDir = value();
+        if (a == "--data-dir") {
+            o.dataDir = value();
+            // An empty folder name would quietly mean the current folder.
+            if (o.dataDir.empty()) throw UsageError("--data-dir: needs a folder name");
+        }
         else if (a == "--config") {
             o.configFile = value();
             if (!readable(*o.configFile))
@@ -86,11 +95,17 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     if (o.headless) {
         if (o.seconds && o.frames) throw UsageError("--headless: give --seconds or --frames, not both");
         if (!o.seconds && !o.frames) throw UsageError("--headless: needs --seconds S or --frames N");
+        const double frames = o.frames ? double(*o.frames) : *o.seconds * o.fps;
+        if (frames > kMaxFrames)
+            throw UsageError(std::string(o.frames ? "--frames" : "--seconds") + ": a run of more than " +
+                             std::to_string(long(kMaxFrames)) + " frames is out of range");
     } else {
         for (auto [given, name] : {std::pair{bool(o.seconds), "--seconds"}, {bool(o.frames), "--frames"},
                                    {bool(o.script), "--script"}, {bool(o.dumpState), "--dump-state"}})
             if (given) throw UsageError(std::string(name) + ": only with --headless");
     }
+    if (o.logFile) checkOutputPath(*o.logFile, "--log", o.dataDir);
+    if (o.dumpState) checkOutputPath(*o.dumpState, "--dump-state", o.dataDir);
     return o;
 }
 

@@ -1,36 +1,48 @@
 #include "app/Config.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Files.h"
 
 namespace sky {
 
 namespace {
+
 Config current;
-}
+
+// Every key the file may hold, and where it goes. A new setting is one more line here.
+struct Key {
+    const char* name;
+    std::string Config::*field;
+};
+constexpr Key kKeys[] = {
+    {"adServiceBaseUrl", &Config::adServiceBaseUrl},
+    {"appId", &Config::appId},
+    {"bannerAdUnitId", &Config::bannerAdUnitId},
+    {"interstitialAdUnitId", &Config::interstitialAdUnitId},
+};
+
+}  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError(file.string() + ": cannot be read");
+    const std::string text = readInputFile(file);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
+        j = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number too large for a double (1e400) is refused by the parser too.
         throw UsageError(file.string() + ": not valid JSON (" + e.what() + ")");
     }
     if (!j.is_object()) throw UsageError(file.string() + ": must hold a JSON object");
     Config c;
-    for (auto& [key, value] : j.items()) {
-        std::string* field = key == "adServiceBaseUrl"       ? &c.adServiceBaseUrl
-                             : key == "appId"                ? &c.appId
-                             : key == "bannerAdUnitId"       ? &c.bannerAdUnitId
-                             : key == "interstitialAdUnitId" ? &c.interstitialAdUnitId
-                                                             : nullptr;
-        if (!field) throw UsageError(file.string() + ": unknown key '" + key + "'");
-        if (!value.is_string()) throw UsageError(file.string() + ": '" + key + "' must be a string");
-        *field = value.get<std::string>();
+    for (auto& [name, value] : j.items()) {
+        const Key* key = nullptr;
+        for (const Key& k : kKeys)
+            if (name == k.name) key = &k;
+        if (!key) throw UsageError(file.string() + ": unknown key '" + name + "'");
+        if (!value.is_string()) throw UsageError(file.string() + ": '" + name + "' must be a string");
+        c.*(key->field) = value.get<std::string>();
     }
     return c;
 }

@@ -1,14 +1,13 @@
 #include "app/HeadlessRunner.h"
 
 #include <cmath>
-#include <iostream>
 #include <memory>
 
+#include "app/Files.h"
 #include "app/StateDump.h"
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
-#include "platform/sdl/SdlRenderer.h"
-#include "platform/storage/AssetFolder.h"
+#include "platform/sdl/Desktop.h"
 
 namespace sky {
 
@@ -18,28 +17,41 @@ constexpr int kScriptPointer = 0;
 
 // The screen point of the oldest active object with the name (or tag) whose position is in view.
 bool objectPoint(Engine& e, const ScriptCommand& c, Vec2& out) {
-    Camera* cam = e.mainCamera();
-    if (!cam) return false;
     for (ObjectHandle h : e.sceneObjects()) {
         const GameObject* o = e.get(h);
-        if (!o || !e.activeInHierarchy(h)) continue;
+        if (!o) continue;
         bool match = c.kind == ScriptCommand::Kind::TapObject ? o->name == c.text : o->tag == c.text;
-        if (!match) continue;
-        Vec3 v = cam->worldToViewport(e.worldPosition(h));
-        if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) continue;
-        out = {v.x * float(e.screen().width), v.y * float(e.screen().height)};
-        return true;
+        if (match && screenPointInView(e, h, out)) return true;
     }
     return false;
 }
 
 }  // namespace
 
-int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& script) {
+bool screenPointInView(Engine& e, ObjectHandle h, Vec2& out) {
+    Camera* cam = e.mainCamera();
+    if (!cam || !e.get(h) || !e.activeInHierarchy(h)) return false;
+    Vec3 v = cam->worldToViewport(e.worldPosition(h));
+    if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) return false;
+    out = {v.x * float(e.screen().width), v.y * float(e.screen().height)};
+    return true;
+}
+
+int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& script, const OutputFile* log) {
+    const std::string scriptName = o.script ? o.script->string() : std::string("script");
+    // A dump at the end that cannot be written is the run's own failure.
+    auto finalDump = [&] {
+        if (!o.dumpState) return;
+        try {
+            writeStateDump(e, *o.dumpState);
+        } catch (const OutputError& error) {
+            throw UsageError(std::string("--dump-state: ") + error.what());
+        }
+    };
     const double dt = 1.0 / o.fps;
-    const long frames = o.frames ? *o.frames : long(std::llround(*o.seconds * o.fps));
-    std::unique_ptr<SdlRenderer> canvas;  // made on the first screenshot only
-    std::vector<Vec2> releases;           // taps release one frame after their press
+    const long frames = o.frames ? *o.frames : long(std::llround(*o.seconds * o.fps));  // bounded by the parser
+    std::unique_ptr<Canvas> canvas;  // made on the first screenshot only
+    std::vector<Vec2> releases;     // taps release one frame after their press
     size_t next = 0;
 
     for (long f = 0; f < frames; ++f) {
@@ -73,23 +85,26 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
             }
         }
         if (draw) {
-            if (!canvas) canvas = SdlRenderer::createSoftware(e.sprites(), assetFolder(), e.screen().width, e.screen().height);
+            if (!canvas) canvas = createCanvas(e.sprites(), e.screen().width, e.screen().height);
             e.setRenderer(canvas.get());
         }
         e.frame(dt);
         e.setRenderer(nullptr);
+        if (log && !log->ok()) throw UsageError("--log: " + log->error());
 
         for (const ScriptCommand* c : after) {
+            const std::string place = scriptPlace(scriptName, c->line);
             if (c->kind == ScriptCommand::Kind::Screenshot) {
-                if (!canvas->savePng(c->text)) {
-                    std::cerr << "skypop: screenshot " << c->text << ": cannot be written\n";
-                    return 2;
-                }
+                if (!canvas->savePng(c->text)) throw UsageError(place + "screenshot " + c->text + ": cannot be written");
             } else if (c->kind == ScriptCommand::Kind::DumpState) {
-                writeStateDump(e, c->text);
+                try {
+                    writeStateDump(e, c->text);
+                } catch (const OutputError& error) {
+                    throw UsageError(place + "dump-state: " + error.what());
+                }
             } else {
                 e.applicationQuit();
-                if (o.dumpState) writeStateDump(e, *o.dumpState);
+                finalDump();
                 return 0;
             }
         }
@@ -97,7 +112,7 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
     }
     // The end of a run is the application quitting: quit steps run and settings are saved.
     e.applicationQuit();
-    if (o.dumpState) writeStateDump(e, *o.dumpState);
+    finalDump();
     return 0;
 }
 

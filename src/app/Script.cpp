@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "app/CommandLine.h"
+#include "app/Files.h"
 
 namespace sky {
 
@@ -31,9 +31,7 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
         std::vector<std::string> w;
         for (std::string t; words >> t;) w.push_back(t);
         if (w.empty()) continue;
-        auto fail = [&](const std::string& why) {
-            throw UsageError(fileName + ":" + std::to_string(lineNo) + ": " + why);
-        };
+        auto fail = [&](const std::string& why) { throw UsageError(scriptPlace(fileName, lineNo) + why); };
         ScriptCommand c;
         c.line = lineNo;
         if (!toNumber(w[0], c.seconds) || c.seconds < 0) fail("'" + w[0] + "' is not a time in seconds");
@@ -79,12 +77,21 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
     return out;
 }
 
+std::string scriptPlace(const std::string& fileName, int line) {
+    return fileName + ":" + std::to_string(line) + ": ";
+}
+
+void checkScriptOutputs(const std::vector<ScriptCommand>& script, const std::string& fileName,
+                        const std::filesystem::path& dataDir) {
+    for (const ScriptCommand& c : script) {
+        if (c.kind != ScriptCommand::Kind::Screenshot && c.kind != ScriptCommand::Kind::DumpState) continue;
+        const char* name = c.kind == ScriptCommand::Kind::Screenshot ? "screenshot" : "dump-state";
+        checkOutputPath(c.text, scriptPlace(fileName, c.line) + name, dataDir);
+    }
+}
+
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError(file.string() + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parseScript(ss.str(), file.string());
+    return parseScript(readInputFile(file), file.string());
 }
 
 }  // namespace sky

@@ -19,5 +19,11 @@ struct ScriptCommand {
 // Throws UsageError naming file and line for anything that does not parse.
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName);
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file);
+// Refuses, naming file and line, a screenshot or dump path that could not be written, before
+// the run starts (see checkOutputPath).
+void checkScriptOutputs(const std::vector<ScriptCommand>& script, const std::string& fileName,
+                        const std::filesystem::path& dataDir);
+// "FILE:LINE: ", the place of a command in its script, for messages.
+std::string scriptPlace(const std::string& fileName, int line);
 
 }  // namespace sky

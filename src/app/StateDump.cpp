@@ -1,9 +1,8 @@
 #include "app/StateDump.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
+#include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
 #include "platform/Engine.h"
@@ -62,10 +61,6 @@ std::string dumpState(Engine& e) {
     return j.dump(2) + "\n";
 }
 
-void writeStateDump(Engine& e, const std::filesystem::path& file) {
-    std::string text = dumpState(e);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out || !(out << text) || !out.flush()) throw std::runtime_error(file.string() + ": cannot be written");
-}
+void writeStateDump(Engine& e, const std::filesystem::path& file) { writeWholeFile(file, dumpState(e)); }
 
 }  // namespace sky

@@ -8,7 +8,7 @@ namespace sky {
 class Engine;
 
 std::string dumpState(Engine& e);
-// Writes the dump; throws std::runtime_error naming the file when it cannot be written.
+// Writes the dump; throws OutputError naming the file when it cannot be written.
 void writeStateDump(Engine& e, const std::filesystem::path& file);
 
 }  // namespace sky

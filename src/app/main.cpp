@@ -1,17 +1,30 @@
 // skypop: the game in a window, or headless for scripts and tests.
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
-#include "app/WindowRunner.h"
 #include "platform/Engine.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+
+namespace {
+
+// Big enough for a long afternoon of play, small enough to mail.
+constexpr std::uintmax_t kWindowLogBytes = 256 * 1024;
+
+int usageFailure(const std::string& message) {
+    std::cerr << "skypop: " << sky::printable(message) << (message.ends_with("\n") ? "" : "\n");
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace sky;
@@ -19,34 +32,47 @@ int main(int argc, char** argv) {
     Options options;
     std::vector<ScriptCommand> script;
     Config config;
-    std::unique_ptr<std::ofstream> logFile;
-    // Everything the user gave is checked before the data folder is touched.
+    // Everything the user gave is checked, outputs included, before any file is opened for
+    // writing or the data folder is touched: a run refused with status 2 changes nothing.
     try {
         options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (options.script) script = loadScript(*options.script);
-        if (options.configFile) config = loadConfig(*options.configFile);
-        if (options.logFile) {
-            logFile = std::make_unique<std::ofstream>(*options.logFile, std::ios::binary | std::ios::trunc);
-            if (!*logFile) throw UsageError("--log: " + options.logFile->string() + ": cannot be written");
+        if (options.script) {
+            script = loadScript(*options.script);
+            checkScriptOutputs(script, options.script->string(), options.dataDir);
         }
+        if (options.configFile) config = loadConfig(*options.configFile);
     } catch (const UsageError& e) {
-        std::cerr << "skypop: " << e.what() << (std::string(e.what()).ends_with("\n") ? "" : "\n");
-        return 2;
+        return usageFailure(e.what());
     }
 
+    // The logs outlive the engine: its last save may still have something to say.
+    std::unique_ptr<OutputFile> logFile;
+    std::unique_ptr<RotatingLog> windowLog;
     Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
-    if (logFile) engine.log().addSink([f = logFile.get()](std::string_view line) { *f << line << '\n' << std::flush; });
     registerGame(engine);
     setConfig(config);
-    if (!engine.hasScene(options.scene)) {
-        std::cerr << "skypop: --scene: unknown scene '" << options.scene << "'\n";
-        return 2;
+    if (!engine.hasScene(options.scene)) return usageFailure("--scene: unknown scene '" + options.scene + "'");
+
+    if (options.logFile) {
+        logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
+        if (!logFile->ok()) return usageFailure("--log: " + logFile->error());
+        engine.log().addSink([f = logFile.get()](std::string_view line) { f->write(std::string(line) + '\n'); });
+    } else if (!options.headless) {
+        // A window has no terminal to read: what went wrong is kept beside the settings.
+        std::error_code ignored;
+        std::filesystem::create_directories(options.dataDir, ignored);
+        windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+        engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
+    engine.settings().onCannotKeep([&](const std::string& reason) {
+        std::cerr << "skypop: settings in " << printable(options.dataDir.string())
+                  << " cannot be kept; scores will not be saved (" << printable(reason) << ")\n";
+    });
 
     try {
         if (options.headless) {
             engine.loadSceneNow(options.scene);
-            return runHeadless(engine, options, script);
+            return runHeadless(engine, options, script, logFile.get());
         }
         WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
         window.noDisplayMessage = [&](const std::string& reason) {
@@ -54,13 +80,11 @@ int main(int argc, char** argv) {
                       << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
         };
         engine.loadSceneNow(options.scene);
-        int status = runWindow(engine, window);
-        return status;
+        return runWindow(engine, window);
     } catch (const UsageError& e) {
-        std::cerr << "skypop: " << e.what() << "\n";
-        return 2;
+        return usageFailure(e.what());
     } catch (const std::exception& e) {
-        std::cerr << "skypop: " << e.what() << "\n";
+        std::cerr << "skypop: " << printable(e.what()) << "\n";
         return 1;
     }
 }

@@ -16,6 +16,11 @@ std::span<const Method> BalloonScript::methods() const {
         method<&BalloonScript::RightBalloonPopped>("RightBalloonPopped"),
         method<&BalloonScript::WrongBalloonPopped>("WrongBalloonPopped"),
         method<&BalloonScript::DestroyAllBalloons>("DestroyAllBalloons"),
+        // Tween completions.
+        method<&BalloonScript::stepCompleted>("stepCompleted"),
+        method<&BalloonScript::tiltBack>("tiltBack"),
+        method<&BalloonScript::burst>("burst"),
+        method<&BalloonScript::remove>("remove"),
     };
     return table;
 }
@@ -50,16 +55,16 @@ void BalloonScript::MoveBalloon() {
     float w = r ? r->bounds().width() : 0;
     // min/max rather than std::clamp: a balloon wider than the view must not be undefined behaviour.
     float x = std::max(left + w * 0.5f, std::min(p.x + float(direction), right - w * 0.5f));
-    ObjectHandle self = object();
-    e.tweens().move(e, self, {x, p.y + 1, p.z}, speed, Ease::OutBack, [this, maxY] { stepCompleted(maxY); });
-    e.tweens().rotateZ(e, self, float(direction) * 10.0f, speed * 0.5f, Ease::Linear, [this, self] {
-        engine().tweens().rotateZ(engine(), self, 0, speed * 0.5f);
-    });
+    stepMaxY_ = maxY;
+    e.tweens().move(e, object(), {x, p.y + 1, p.z}, speed, Ease::OutBack, {*this, "stepCompleted"});
+    e.tweens().rotateZ(e, object(), float(direction) * 10.0f, speed * 0.5f, Ease::Linear, {*this, "tiltBack"});
 }
 
-void BalloonScript::stepCompleted(float maxY) {
+void BalloonScript::tiltBack() { engine().tweens().rotateZ(engine(), object(), 0, speed * 0.5f); }
+
+void BalloonScript::stepCompleted() {
     direction = -direction;
-    if (position().y > maxY && GameManager::isLevel2)
+    if (position().y > stepMaxY_ && GameManager::isLevel2)
         if (BalloonSpawner* s = BalloonSpawner::find(engine())) s->AddLives(-1);
     engine().invoke(*this, "MoveBalloon", interval);
 }
@@ -90,22 +95,27 @@ void BalloonScript::pop(bool right) {
     ObjectHandle self = object();
     e.tweens().cancel(self);
     Vec3 s = gameObject().transform.localScale;
-    e.tweens().scale(e, self, {s.x + 0.15f, s.y + 0.1f, 0}, 0.1f, Ease::Linear, [this] { engine().destroy(object()); });
+    poppedRight_ = right;
+    e.tweens().scale(e, self, {s.x + 0.15f, s.y + 0.1f, 0}, 0.1f, Ease::Linear, {*this, "remove"});
     // Both tweens end in the same frame; the removal waits for the frame's end, so this
     // completion still sees the balloon whole.
-    e.tweens().alpha(e, self, 0.2f, 0.1f, Ease::Linear, [this, right] {
-        Engine& en = engine();
-        Vec3 p = position();
-        ObjectHandle burst = en.instantiate(explosion, p);
-        if (SpriteRenderer* br = en.spriteRenderer(burst)) br->color = solidColor;
-        BalloonSpawner* spawner = BalloonSpawner::find(en);
-        if (right) {
-            en.instantiate(point, {p.x + 0.3f, p.y, 0});
-            if (spawner && category != BalloonCategory::bomb) spawner->AddScore(pointsFor(category, spawner->score));
-        } else if (category == BalloonCategory::simple && spawner) {
-            spawner->AddLives(-1);
-        }
-    });
+    e.tweens().alpha(e, self, 0.2f, 0.1f, Ease::Linear, {*this, "burst"});
+}
+
+void BalloonScript::remove() { engine().destroy(object()); }
+
+void BalloonScript::burst() {
+    Engine& e = engine();
+    Vec3 p = position();
+    ObjectHandle shards = e.instantiate(explosion, p);
+    if (SpriteRenderer* r = e.spriteRenderer(shards)) r->color = solidColor;
+    BalloonSpawner* spawner = BalloonSpawner::find(e);
+    if (poppedRight_) {
+        e.instantiate(point, {p.x + 0.3f, p.y, 0});
+        if (spawner && category != BalloonCategory::bomb) spawner->AddScore(pointsFor(category, spawner->score));
+    } else if (category == BalloonCategory::simple && spawner) {
+        spawner->AddLives(-1);
+    }
 }
 
 void BalloonScript::DestroyAllBalloons() {

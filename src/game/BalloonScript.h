@@ -40,8 +40,15 @@ public:
     static int pointsFor(BalloonCategory category, int currentScore);
 
 private:
-    void stepCompleted(float maxY);
     void pop(bool right);
+    // Tween completions, by name like every scheduled call.
+    void stepCompleted();
+    void tiltBack();
+    void burst();
+    void remove();
+
+    float stepMaxY_ = 0;  // top of the view when the current step began
+    bool poppedRight_ = false;
 };
 
 }  // namespace sky

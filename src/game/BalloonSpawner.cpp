@@ -75,9 +75,11 @@ void BalloonSpawner::ResetGame() {
     Engine& e = engine();
     score = 0;
     lives = 3;
-    maxScore = e.settings().getInt("MaxScore", 0);
+    maxScore = storedBest();
     RefreshDisplays();
     DestroyObjectsWithTag("balloon");
+    // A reset sent again by message restarts the spawn timer rather than adding a second one.
+    e.cancelInvoke(*this, "SpawnBalloon");
     e.invokeRepeating(*this, "SpawnBalloon", 1, interval);
     ChangeGameState(GameStates::Playing);
     if (AudioSource* m = music(); m && !m->isPlaying()) m->play();
@@ -150,15 +152,23 @@ void BalloonSpawner::TimedBombBalloon() {
     if (currentState == GameStates::Playing) SpawnBombBalloon();
 }
 
+// A record beyond the row (left by an old version that overflowed) shows as the full row.
+int BalloonSpawner::storedBest() const { return std::min(engine().settings().getInt("MaxScore", 0), scoreLimit); }
+
 void BalloonSpawner::AddScore(int newScore) {
-    score += newScore;
+    score = int(std::clamp<int64_t>(int64_t(score) + newScore, 0, scoreLimit));
     RefreshDisplays();
+    // Another copy of the game may have set a higher record since, or the file may only now have
+    // become readable: that record is the one to beat and to show.
+    maxScore = std::max(maxScore, storedBest());
     if (score > maxScore) {
         maxScore = score;
         // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
+        // The save keeps the larger of ours and the file's, so a lower score never wins.
         Settings& s = engine().settings();
-        s.setInt("MaxScore", maxScore);
+        s.raiseInt("MaxScore", maxScore);
         s.save();
+        maxScore = std::max(maxScore, storedBest());
     }
 }
 

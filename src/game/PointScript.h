@@ -7,6 +7,10 @@ namespace sky {
 class PointScript : public ComponentOf<PointScript> {
 public:
     void start() override;
+    std::span<const Method> methods() const override;
+
+private:
+    void remove();
 };
 
 }  // namespace sky

@@ -9,6 +9,10 @@ class PopScript : public ComponentOf<PopScript> {
 public:
     AudioClip popSound;
     void start() override;
+    std::span<const Method> methods() const override;
+
+private:
+    void remove();
 };
 
 }  // namespace sky

@@ -1,7 +1,6 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -58,8 +57,15 @@ ObjectHandle Engine::createTemplate(std::string name, ObjectHandle parent) { ret
 
 void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     GameObject* o = get(h);
-    assert(o && "component added to a dead object");
     c->engine_ = this;
+    if (!o) {
+        // The caller holds a reference to it until its step ends; it belongs to no object and
+        // never runs a step.
+        log_.write("A component can't be added to a removed object.");
+        c->handle_ = ComponentHandle{h, 0};
+        orphans_.push_back(std::move(c));
+        return;
+    }
     c->handle_ = ComponentHandle{h, uint32_t(o->components_.size())};
     c->started_ = false;
     if (auto* r = dynamic_cast<SpriteRenderer*>(c.get()); r && !o->renderer_) o->renderer_ = r;
@@ -132,7 +138,8 @@ void Engine::destroy(ObjectHandle h) {
 void Engine::freeObject(ObjectHandle h) {
     GameObject* o = get(h);
     if (!o) return;
-    for (auto& c : o->components_) c->onDestroy();
+    // A removal step may add components (never started): only the ones there now are told.
+    for (size_t i = 0, n = o->components_.size(); i < n; ++i) o->components_[i]->onDestroy();
     if (GameObject* p = get(o->transform.parent)) {
         auto& siblings = p->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
@@ -181,6 +188,11 @@ bool Engine::activeInHierarchy(ObjectHandle h) const {
 void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
     GameObject* c = get(child);
     if (!c) return;
+    for (const GameObject* p = get(parent); p; p = get(p->transform.parent))
+        if (p == c) {
+            log_.write("Can't make " + c->name + " a child of itself or of its own child " + get(parent)->name + ".");
+            return;
+        }
     if (GameObject* old = get(c->transform.parent)) {
         auto& siblings = old->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
@@ -273,6 +285,7 @@ Camera* Engine::mainCamera() const { return get<Camera>(mainCameraObject()); }
 // ---- messages and calls by name ----------------------------------------------------------
 
 bool Engine::sendMessage(ObjectHandle h, std::string_view name, const Arg& arg, bool requireReceiver) {
+    Pass pass(*this);
     GameObject* o = get(h);
     bool answered = false;
     if (o) {
@@ -303,7 +316,13 @@ void Engine::invokeRepeating(Component& c, std::string_view name, double first, 
 }
 
 void Engine::cancelInvoke(Component& c, std::string_view name) {
-    timers_.cancel(c.handle(), name.empty() ? nullptr : findMethod(c.methods(), name));
+    if (name.empty()) return timers_.cancel(c.handle());
+    const Method* m = findMethod(c.methods(), name);
+    if (!m) {
+        log_.write("Trying to CancelInvoke method: " + std::string(name) + " which doesn't exist.");
+        return;
+    }
+    timers_.cancel(c.handle(), m);
 }
 
 void Engine::startRoutine(Component& c, Routine r) {
@@ -337,6 +356,15 @@ void Engine::loadScene(int buildIndex, LoadMode mode) {
 void Engine::unloadScene(std::string_view name) { loadRequests_.push_back({std::string(name), LoadMode::Additive, true}); }
 
 bool Engine::loadSceneNow(std::string_view name, LoadMode mode) {
+    if (passDepth_ > 0) {
+        // Unloading now would free objects the running pass still walks over.
+        loadScene(name, mode);
+        return hasScene(name);
+    }
+    return loadNamed(name, mode);
+}
+
+bool Engine::loadNamed(std::string_view name, LoadMode mode) {
     for (size_t i = 0; i < sceneDefs_.size(); ++i)
         if (sceneDefs_[i].first == name) {
             doLoad(i, mode);
@@ -378,6 +406,7 @@ void Engine::doLoad(size_t sceneIndex, LoadMode mode) {
     loaded_.push_back({id, sceneDefs_[sceneIndex].first});
     SceneId saved = buildingScene_;
     buildingScene_ = id;
+    Pass pass(*this);
     sceneDefs_[sceneIndex].second(*this);
     buildingScene_ = saved;
     flushStarts();
@@ -396,7 +425,7 @@ void Engine::processSceneLoads() {
                 }
             continue;
         }
-        loadSceneNow(req.name, req.mode);
+        loadNamed(req.name, req.mode);
     }
 }
 
@@ -406,6 +435,7 @@ void Engine::flushStarts() {
     // A creation step may create more objects (their steps run in this same pass) or send a
     // message that flushes again: the outer pass picks those up, so a nested call does nothing.
     if (flushing_) return;
+    Pass pass(*this);
     flushing_ = true;
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         ComponentHandle h = pendingStart_[i];
@@ -551,6 +581,7 @@ void Engine::processRemovals() {
 }
 
 void Engine::frame(double realSeconds) {
+    Pass pass(*this);
     clock_.advance(realSeconds);
     processPointers();                                    // 1
     runUpdates();                                         // 2
@@ -565,13 +596,17 @@ void Engine::frame(double realSeconds) {
     runRoutines();
     checkVisibility();                                    // 5
     processRemovals();                                    // 6
+    orphans_.clear();
+    flushStarts();  // copies made by removal steps
     processSceneLoads();
+    if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
     drewLastFrame_ = draw();                              // 7
 }
 
 void Engine::applicationQuit() {
     if (quitDone_) return;
+    Pass pass(*this);
     quitDone_ = true;
     for (ObjectHandle h : std::vector<ObjectHandle>(order_)) {
         GameObject* o = get(h);

@@ -211,6 +211,15 @@ private:
     void processRemovals();
     void processSceneLoads();
     void doLoad(size_t sceneIndex, LoadMode mode);
+    bool loadNamed(std::string_view name, LoadMode mode);
+    // Held while any step runs: what would free objects under a running pass waits instead.
+    struct Pass {
+        explicit Pass(Engine& e) : engine(e) { ++engine.passDepth_; }
+        ~Pass() { --engine.passDepth_; }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        Engine& engine;
+    };
     void unloadNow(SceneId id);
     bool sortsAbove(const GameObject& a, const GameObject& b) const;
 
@@ -246,6 +255,8 @@ private:
 
     std::vector<std::pair<std::string, Audio::WavMaker>> clips_;
     bool flushing_ = false;
+    int passDepth_ = 0;
+    std::vector<std::unique_ptr<Component>> orphans_;  // added to removed objects; gone at the frame's end
     bool quitRequested_ = false;
     bool quitDone_ = false;
 

@@ -1,10 +1,13 @@
 // The program itself, run headless as a user or a script would run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
@@ -39,6 +42,11 @@ protected:
         return dir / name;
     }
     std::string err() { return readFile(dir / "err"); }
+    // The text with each DIR replaced by the test's folder.
+    std::string inDir(std::string text) {
+        for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.string());
+        return text;
+    }
     std::filesystem::path dir;
 };
 
@@ -73,6 +81,7 @@ TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
 }
 
 struct BadInput {
+    const char* name;
     const char* args;
     const char* scriptText;  // written to bad.txt when not null
     const char* message;
@@ -82,25 +91,138 @@ class RunnerBadInput : public Runner, public ::testing::WithParamInterface<BadIn
 
 TEST_P(RunnerBadInput, EndsWithStatusTwoNamingThePlaceAndTouchesNothing) {
     const auto c = GetParam();
-    if (c.scriptText) write("bad.txt", c.scriptText);
-    std::string args = c.args;
-    for (size_t at; (at = args.find("DIR")) != std::string::npos;) args.replace(at, 3, dir.string());
+    if (c.scriptText) write("bad.txt", inDir(c.scriptText));
+    const std::string args = inDir(c.args);
     EXPECT_EQ(run(args + " --data-dir " + (dir / "data").string()), 2);
     EXPECT_NE(err().find(c.message), std::string::npos) << err();
     EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+    EXPECT_EQ(err().find('\x1b'), std::string::npos) << "control bytes reach the terminal only escaped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunnerBadInput,
-    ::testing::Values(BadInput{"--headless --seconds 1 --bogus", nullptr, "unknown option '--bogus'"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "1 tap 0.5\n", "bad.txt:1:"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "# ok\n\nx tap 1 1\n", "bad.txt:3:"},
-                      BadInput{"--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
-                      BadInput{"--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
-                      BadInput{"--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
-                      BadInput{"--headless --seconds 1 --fps zero", nullptr, "--fps"},
-                      BadInput{"--headless", nullptr, "needs --seconds"},
-                      BadInput{"--headless --frames 3 --scene Nowhere", nullptr, "unknown scene 'Nowhere'"}));
+    ::testing::Values(BadInput{"UnknownOption", "--headless --seconds 1 --bogus", nullptr, "unknown option '--bogus'"},
+                      BadInput{"ScriptLineWithoutY", "--headless --seconds 1 --script DIR/bad.txt", "1 tap 0.5\n", "bad.txt:1:"},
+                      BadInput{"ScriptTimeNotANumber", "--headless --seconds 1 --script DIR/bad.txt", "# ok\n\nx tap 1 1\n", "bad.txt:3:"},
+                      BadInput{"ScriptUnknownCommand", "--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
+                      BadInput{"ScriptMissing", "--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
+                      BadInput{"ConfigMissing", "--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
+                      BadInput{"FpsNotANumber", "--headless --seconds 1 --fps zero", nullptr, "--fps"},
+                      BadInput{"NoLength", "--headless", nullptr, "needs --seconds"},
+                      BadInput{"UnknownScene", "--headless --frames 3 --scene Nowhere", nullptr, "unknown scene 'Nowhere'"},
+                      BadInput{"ConfigNumberTooLarge", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": 1e400}", "bad.txt: not valid JSON"},
+                      BadInput{"ConfigReadError", "--headless --frames 3 --config /proc/self/mem", nullptr, "mem: cannot be read"},
+                      BadInput{"ScriptReadError", "--headless --frames 3 --script /proc/self/mem", nullptr, "mem: cannot be read"},
+                      BadInput{"SecondsOutOfRange", "--headless --seconds 1e18", nullptr, "--seconds: a run of more than"},
+                      BadInput{"FramesOutOfRange", "--headless --frames 99999999999", nullptr, "--frames: a run of more than"},
+                      BadInput{"EmptyDataDir", "--headless --frames 3 --data-dir ''", nullptr, "--data-dir: needs a folder name"},
+                      BadInput{"DumpIntoAFolder", "--headless --frames 3 --dump-state DIR", nullptr, "--dump-state: " },
+                      BadInput{"DumpIntoAMissingFolder", "--headless --frames 3 --dump-state DIR/none/s.json", nullptr, "its folder does not exist"},
+                      BadInput{"LogIntoAMissingFolder", "--headless --frames 3 --log DIR/none/log", nullptr, "--log: "},
+                      BadInput{"ScreenshotIntoAMissingFolder", "--headless --frames 3 --script DIR/bad.txt", "# shot\n1 screenshot DIR/none/a.png\n",
+                               "bad.txt:2: screenshot"},
+                      BadInput{"ScriptDumpIntoAFolder", "--headless --frames 3 --script DIR/bad.txt", "1 dump-state DIR\n", "bad.txt:1: dump-state"},
+                      BadInput{"ControlBytesEscaped", "--headless --frames 3 --script DIR/bad.txt", "1 tap\x1b[2J 1 1\n", "'tap\\x1b[2J'"}),
+    [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+// Refused runs must leave a data folder exactly as they found it, even when an output names its
+// settings file.
+TEST_F(Runner, RefusedRunsLeaveTheSettingsAlone) {
+    const std::string data = (dir / "data").string();
+    ASSERT_EQ(run("--headless --frames 3 --data-dir " + data), 0) << err();
+    const std::string before = readFile(dir / "data" / "settings.db");
+    ASSERT_FALSE(before.empty());
+    for (const std::string& args : {"--log " + data + "/settings.db --scene Nope", "--log " + data + "/settings.db",
+                                    "--dump-state " + data + "/settings.db-wal", "--log " + dir.string() + "/l --bogus"}) {
+        EXPECT_EQ(run("--headless --frames 3 --data-dir " + data + " " + args), 2) << args;
+        EXPECT_EQ(readFile(dir / "data" / "settings.db"), before) << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "l"));
+}
+
+struct FailingWrite {
+    const char* name;
+    const char* args;
+    const char* scriptText;
+    const char* message;
+};
+
+class RunnerFailingWrite : public Runner, public ::testing::WithParamInterface<FailingWrite> {};
+
+// /dev/full takes the open and refuses the write, like a disk that fills up during the run.
+TEST_P(RunnerFailingWrite, EndsTheRunWithStatusTwoNamingThePlace) {
+    const auto c = GetParam();
+    std::filesystem::create_symlink("/dev/full", dir / "full.png");
+    write("s.txt", inDir(c.scriptText));
+    const std::string args = inDir(c.args);
+    EXPECT_EQ(run("--headless --seconds 2 --script " + (dir / "s.txt").string() + " --data-dir " +
+                  (dir / "data").string() + " " + args), 2);
+    EXPECT_NE(err().find(c.message), std::string::npos) << err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunnerFailingWrite,
+    ::testing::Values(FailingWrite{"ScriptDump", "", "0.5 tap 0.5 0.5\n1 dump-state /dev/full\n", "s.txt:2: dump-state: /dev/full"},
+                      FailingWrite{"Screenshot", "", "1 screenshot DIR/full.png\n", "s.txt:1: screenshot"},
+                      FailingWrite{"FinalDump", "--dump-state /dev/full", "", "--dump-state: /dev/full: cannot be written"},
+                      FailingWrite{"Log", "--log /dev/full", "", "--log: /dev/full: cannot be written"}),
+    [](const ::testing::TestParamInfo<FailingWrite>& param) { return std::string(param.param.name); });
+
+TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
+    write("file", "in the way");
+    auto script = write("s.txt", "0.5 tap 0.5 0.5\n2 tap-tag balloon\n2.5 tap-tag balloon\n");
+    ASSERT_EQ(run("--headless --seconds 4 --script " + script.string() + " --data-dir " + (dir / "file" / "d").string()), 0);
+    const std::string text = err();
+    EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// Root reads and writes anything, so the read-only folder is tried as an unprivileged user.
+TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
+    const std::filesystem::path data = dir / "data";
+    ASSERT_EQ(run("--headless --frames 3 --data-dir " + data.string()), 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "settings.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES ('MaxScore', 1655)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string as;
+    if (geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root with";
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    namespace fs = std::filesystem;
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(data / "settings.db", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
+    const std::string cmd = as + SKYPOP_BINARY + " --headless --seconds 1 --data-dir " + data.string() +
+                            " --dump-state " + (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
+    const int status = std::system(cmd.c_str());
+    fs::permissions(data, fs::perms::owner_all);
+    const std::string text = readFile(dir / "open" / "err");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(readFile(dir / "open" / "s.json").find("\"maxScore\": 1655"), std::string::npos);
+    EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
+    // No display at all: the window cannot open, but the scene has started and said so.
+    const std::string data = (dir / "data").string();
+    for (const char* driver : {""}) {
+        std::filesystem::remove_all(data);
+        const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
+        const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --data-dir " + data + " 2>" +
+                                (dir / "err").string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "no display, whatever an empty SDL_VIDEODRIVER says: " << driver << err();
+        EXPECT_EQ(readFile(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
+    }
+}
 
 TEST(ScriptParse, ReadsEveryCommandAndKeepsFileOrderForEqualTimes) {
     auto cmds = parseScript("2 quit\n1 tap 0.1 0.9 # comment\n1 press 0 0\n1.5 tap-object Arrow\n"

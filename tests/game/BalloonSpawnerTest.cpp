@@ -1,6 +1,11 @@
 // Score, lives, the state machine and spawning in the play scene.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <climits>
+
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
 
@@ -26,6 +31,16 @@ TEST_F(PlayScene, StartsBehindTheOverlayAndSpawnsOneSecondAfterItIsDismissed) {
     EXPECT_EQ(balloons().size(), 1u);
     runFor(2.0);
     EXPECT_EQ(balloons().size(), 3u);  // one every startInterval
+}
+
+TEST_F(PlayScene, ResetGameTwiceByMessageKeepsOneSpawnTimer) {
+    load();
+    dismissOverlay();
+    ObjectHandle cam = engine->mainCameraObject();
+    engine->sendMessage(cam, "ResetGame");
+    engine->sendMessage(cam, "ResetGame");
+    runFor(2.5);
+    EXPECT_EQ(balloons().size(), 2u);  // at 1 s and 2 s, as after a single reset
 }
 
 TEST_F(PlayScene, SpawnTimerSpawnsNothingWhilePausedOrOver) {
@@ -125,6 +140,82 @@ TEST_F(PlayScene, BestScoreIsStoredTheMomentItIsPassedAndSurvivesARestart) {
     EXPECT_FALSE(engine->settings().hasPending()) << "written at once";
     restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
+}
+
+TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
+    engine->settings().setInt("MaxScore", INT_MAX);  // what the overflowing version left behind
+    engine->settings().save();
+    load();
+    EXPECT_EQ(spawner->maxScore, 99999) << "a record beyond the row shows as the full row";
+    dismissOverlay();
+    spawner->AddScore(5);
+    for (int pop = 0; pop < 40; ++pop) {
+        spawner->SpawnSMBalloon();
+        ObjectHandle sm;
+        for (ObjectHandle h : balloons())
+            if (auto* b = balloonScript(h); b && b->category == BalloonScript::BalloonCategory::scoreMultiplier) sm = h;
+        ASSERT_TRUE(sm);
+        const int before = spawner->score;
+        tapWorld(engine->worldPosition(sm));
+        runFor(0.2);
+        ASSERT_EQ(spawner->score, std::min(2 * before, 99999)) << "pop " << pop;
+    }
+    EXPECT_EQ(spawner->score, 99999);
+    spawner->AddScore(INT_MAX);
+    EXPECT_EQ(spawner->score, 99999);
+    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX) << "the old record is not lowered either";
+}
+
+// A second connection to the settings file, as another copy of the game or a tool would hold.
+struct OtherConnection {
+    explicit OtherConnection(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db); }
+    ~OtherConnection() { sqlite3_close_v2(db); }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    int storedBest() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'MaxScore'", -1, &st, nullptr);
+        int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return value;
+    }
+    sqlite3* db = nullptr;
+};
+
+TEST_F(PlayScene, RecordsUnderAnotherProgramsWriteLockKeepThePaceAndLandOnceItIsReleased) {
+    load();
+    dismissOverlay();
+    OtherConnection other(engine->settings().file());
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO settings VALUES ('theirs', 1)");
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        spawner->AddScore(5);
+        frames(1);
+    }
+    // Each record save waiting for the lock would have taken tens of seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(spawner->maxScore, 150);
+    other.exec("COMMIT");
+    frames(1);
+    EXPECT_FALSE(engine->settings().hasPending());
+    EXPECT_EQ(other.storedBest(), 150);
+}
+
+TEST_F(PlayScene, AnExclusiveLockAtStartStillShowsTheStoredBest) {
+    engine->settings().setInt("MaxScore", 1655);
+    restart();
+    OtherConnection holder(dir / "settings.db");
+    holder.exec("PRAGMA locking_mode=EXCLUSIVE");
+    holder.exec("BEGIN EXCLUSIVE");
+    load();
+    EXPECT_EQ(spawner->maxScore, 1655);
+    holder.exec("COMMIT");
+    sqlite3_close_v2(holder.db);
+    holder.db = nullptr;
+    frames(1);
+    spawner->AddScore(2000);
+    OtherConnection check(dir / "settings.db");
+    EXPECT_EQ(check.storedBest(), 2000);
 }
 
 TEST_F(PlayScene, CleanUpByTagSparesTheFirstTemplateOnly) {

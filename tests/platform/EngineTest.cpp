@@ -35,8 +35,14 @@ public:
     void onApplicationQuit() override { say("quit"); }
     void Tick() { say("tick"); }
     void Value(int v) { say("value " + std::to_string(v)); }
+    void Done() {
+        ++dones;
+        say("done");
+    }
+    int dones = 0;
     std::span<const Method> methods() const override {
-        static const Method table[] = {method<&Recorder::Tick>("Tick"), method<&Recorder::Value>("Value")};
+        static const Method table[] = {method<&Recorder::Tick>("Tick"), method<&Recorder::Value>("Value"),
+                                       method<&Recorder::Done>("Done")};
         return table;
     }
     void remapRefs(const RefRemap& r) override {
@@ -95,7 +101,7 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     engine->frame(1.0 / 60);  // the sprite is seen
     log.clear();
     engine->invoke(r, "Tick", 0);
-    engine->tweens().move(*engine, a, {20, 0, 0}, 0.001f, Ease::Linear, [&] { r.say("tween done"); });
+    engine->tweens().move(*engine, a, {20, 0, 0}, 0.001f, Ease::Linear, {r, "Done"});
     engine->startRoutine(r, [](Recorder& self) -> Routine {
         co_await nextFrame();
         self.say("routine");
@@ -104,7 +110,7 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     engine->frame(1.0 / 60);  // the tween moves it out of view
     engine->destroy(a);
     engine->frame(1.0 / 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"a press", "a update", "a tick", "a tween done", "a routine",
+    EXPECT_EQ(log, (std::vector<std::string>{"a press", "a update", "a tick", "a done", "a routine",
                                              "a invisible", "a update", "a destroy"}));
 }
 
@@ -246,10 +252,11 @@ TEST_F(EngineCore, TweensEaseCompleteAndEndSilentlyWithTheirObject) {
         c = sprite(e, "C", {0, 0, 0});
     };
     engine->loadSceneNow("Test");
-    int done = 0;
-    engine->tweens().move(*engine, a, {0, 1, 0}, 1.0f, Ease::OutBack, [&] { ++done; });
-    engine->tweens().alpha(*engine, b, 0.2f, 0.5f, Ease::Linear, [&] { ++done; });
-    engine->tweens().rotateZ(*engine, c, -10, 1.0f, Ease::Linear, [&] { ++done; });
+    Recorder& counter = recorder(engine->createObject("Counter"), "counter");
+    const int& done = counter.dones;
+    engine->tweens().move(*engine, a, {0, 1, 0}, 1.0f, Ease::OutBack, {counter, "Done"});
+    engine->tweens().alpha(*engine, b, 0.2f, 0.5f, Ease::Linear, {counter, "Done"});
+    engine->tweens().rotateZ(*engine, c, -10, 1.0f, Ease::Linear, {counter, "Done"});
     float highest = 0;
     for (int i = 0; i < 30; ++i) {
         engine->frame(1.0 / 60);
@@ -263,7 +270,7 @@ TEST_F(EngineCore, TweensEaseCompleteAndEndSilentlyWithTheirObject) {
     EXPECT_NEAR(engine->worldPosition(a).y, 1.0f, 1e-5);
     EXPECT_EQ(done, 2);
 
-    engine->tweens().scale(*engine, a, {2, 2, 0}, 1.0f, Ease::Linear, [&] { ++done; });
+    engine->tweens().scale(*engine, a, {2, 2, 0}, 1.0f, Ease::Linear, {counter, "Done"});
     frames(10);
     engine->tweens().cancel(a);
     Vec3 s = engine->get(a)->transform.localScale;

@@ -38,6 +38,18 @@ std::filesystem::path findFont() {
 
 namespace {
 
+// IMG_SavePNG does not tell a failed write or close (a full disk) from success, so the file is
+// opened and closed here, where every step can be checked.
+bool writePng(SDL_Surface* surface, const fs::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_FALSE);
+    bool ok = rw && IMG_SavePNG_RW(surface, rw, 0) == 0;
+    if (rw) SDL_RWclose(rw);
+    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
 // No texture bigger than this: a sky for a giant window would otherwise ask for hundreds of MB.
 constexpr int kMaxTextureSide = 8192;
 // Enough for every caption a screen shows; old ones go first.
@@ -494,7 +506,7 @@ struct SdlRenderer::Impl {
             ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
         }
         if (canvas) SDL_DestroyTexture(canvas);
-        ok = ok && IMG_SavePNG(shot, file.c_str()) == 0;
+        ok = ok && writePng(shot, file);
         SDL_FreeSurface(shot);
         return ok;
     }
@@ -569,7 +581,7 @@ void SdlRenderer::rasteriseAll(float pixelsPerUnit) {
 }
 
 bool SdlRenderer::savePng(const fs::path& file) {
-    if (impl_->target) return IMG_SavePNG(impl_->target, file.c_str()) == 0;
+    if (impl_->target) return writePng(impl_->target, file);
     return impl_->saveWindowFrame(file);
 }
 

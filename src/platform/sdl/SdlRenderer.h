@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/render/Renderer.h"
+#include "platform/render/Canvas.h"
 
 struct SDL_Window;
 
@@ -14,7 +14,7 @@ namespace sky {
 
 class SpriteRegistry;
 
-class SdlRenderer : public Renderer {
+class SdlRenderer : public Canvas {
 public:
     // Both throw std::runtime_error with SDL's reason when no renderer can be made.
     static std::unique_ptr<SdlRenderer> createSoftware(const SpriteRegistry& sprites, std::filesystem::path assetDir,
@@ -35,7 +35,7 @@ public:
     // Rasterises every registered sprite now, so the first frames don't stutter.
     void rasteriseAll(float pixelsPerUnit);
     // Writes the last presented frame; false when it can't.
-    bool savePng(const std::filesystem::path& file);
+    bool savePng(const std::filesystem::path& file) override;
     // Forgets every texture, so each is made again when next drawn (the graphics device was reset).
     void dropTextures();
     // Whether presenting waits for the display, so the caller needs no frame cap of its own.

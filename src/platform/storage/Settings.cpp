@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -13,8 +14,47 @@ namespace sky {
 
 namespace {
 
-// Only a second copy of the game can hold the lock; waiting longer than this would freeze it.
-constexpr int kBusyTimeoutMs = 1000;
+// On the game's thread a lock is never waited for: a frame is 16 ms, and another copy of the game
+// may hold the lock for as long as it likes. Pending writes are retried each frame instead.
+constexpr int kGameBusyTimeoutMs = 0;
+// At the very end nothing is left to stall, and a record must not be lost to a short write by
+// another copy, so the last save waits this long.
+constexpr int kLastSaveBusyTimeoutMs = 2000;
+
+bool isLock(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The rules of getInt, shared by reads and by the raise that compares with the file.
+std::optional<int> asInt(const Settings::Value& value) {
+    if (const int* number = std::get_if<int>(&value)) return *number;
+    const std::string& text = std::get<std::string>(value);
+    int number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size() || std::to_string(number) != text) return std::nullopt;
+    return number;
+}
+
+// A column as a value the game can read, or nothing for what it never writes.
+std::optional<Settings::Value> columnValue(sqlite3_stmt* statement, int column);
+
+// SQLite's URI form of a path: only these three characters mean something there.
+std::string fileUri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    std::error_code ignored;
+    for (char c : std::filesystem::absolute(path, ignored).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
 
 // Damage is decided by what SQLite says about the file, never by errors that could pass (a lock,
 // a full disk, a folder without permission): moving a good file aside would lose the player's settings.
@@ -33,6 +73,18 @@ std::string columnText(sqlite3_stmt* statement, int column) {
     const int size = sqlite3_column_bytes(statement, column);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
                            : std::string();
+}
+
+std::optional<Settings::Value> columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 number = sqlite3_column_int64(statement, column);
+            if (number >= INT_MIN && number <= INT_MAX) return Settings::Value{static_cast<int>(number)};
+            return std::nullopt;
+        }
+        case SQLITE_TEXT: return Settings::Value{columnText(statement, column)};
+        default: return std::nullopt;
+    }
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
@@ -83,12 +135,12 @@ private:
 // statements are reset so their bindings never point at freed strings.
 class WriteScope {
 public:
-    WriteScope(sqlite3* db, sqlite3_stmt* a, sqlite3_stmt* b) : db_(db), a_(a), b_(b) {}
+    WriteScope(sqlite3* db, std::initializer_list<sqlite3_stmt*> statements) : db_(db), statements_(statements) {}
     ~WriteScope() {
-        sqlite3_reset(a_);
-        sqlite3_clear_bindings(a_);
-        sqlite3_reset(b_);
-        sqlite3_clear_bindings(b_);
+        for (sqlite3_stmt* statement : statements_) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
         if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     WriteScope(const WriteScope&) = delete;
@@ -96,8 +148,7 @@ public:
 
 private:
     sqlite3* db_;
-    sqlite3_stmt* a_;
-    sqlite3_stmt* b_;
+    std::vector<sqlite3_stmt*> statements_;
 };
 
 }  // namespace
@@ -110,11 +161,16 @@ Settings::Settings(std::filesystem::path file, Log& log) : file_(std::move(file)
     const std::string name = file_.filename().string();
     const bool hadSharedMemory = present(withSuffix(file_, "-shm"));
     auto failure = open();
-    if (!failure) return;
+    if (!failure) {
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            log_.write("Settings: " + name + " is read-only; using the values it holds, changes will not be saved");
+            cannotKeep("the file is read-only");
+        }
+        return;
+    }
 
     if (!failure->damaged) {
-        log_.write("Settings: " + name + " could not be opened (" + failure->reason +
-                   "); starting from defaults, changes will not be saved");
+        cannotOpen(*failure);
         return;
     }
 
@@ -124,44 +180,99 @@ Settings::Settings(std::filesystem::path file, Log& log) : file_(std::move(file)
         // Starting a fresh file here would mean deleting the old one; keep it for someone to look at.
         log_.write("Settings: " + name + " could not be read (" + failure->reason + ") and could not be moved aside (" +
                    moveError + "); starting from defaults, changes will not be saved");
+        cannotKeep(failure->reason);
         return;
     }
     // SQLite makes a -shm index while probing a file that has a WAL. It holds nothing of the old
-    // file, so if it was not there before, it should not be left behind either.
+    // file, so if it was not there before, it should not be left behind either; an empty WAL
+    // holds nothing either.
     if (!hadSharedMemory) std::filesystem::remove(withSuffix(*aside, "-shm"), ignored);
+    if (const auto wal = withSuffix(*aside, "-wal"); std::filesystem::is_regular_file(wal, ignored) &&
+                                                     std::filesystem::file_size(wal, ignored) == 0) {
+        std::filesystem::remove(wal, ignored);
+    }
     log_.write("Settings: " + name + " could not be read (" + failure->reason + "); moved aside to " +
                aside->filename().string() + ", starting from defaults");
 
-    if (auto again = open()) {
-        log_.write("Settings: " + name + " could not be opened (" + again->reason +
-                   "); starting from defaults, changes will not be saved");
-    }
+    if (auto again = open()) cannotOpen(*again);
 }
 
 Settings::~Settings() {
-    save();
+    saveWaiting(kLastSaveBusyTimeoutMs);
+    if (hasPending() && !cannotKeep_) cannotKeep(lastFailure_.empty() ? "the file stayed locked" : lastFailure_);
     close();
 }
 
-std::optional<Settings::Failure> Settings::open() {
+void Settings::cannotOpen(const Failure& failure) {
+    const std::string name = file_.filename().string();
+    readAsItStands();
+    if (isLock(failure.code)) {
+        reopen_ = true;
+        log_.write("Settings: " + name + " is locked by another program (" + failure.reason +
+                   "); using the values it holds and opening it again when it is free");
+        return;
+    }
+    log_.write("Settings: " + name + " could not be opened (" + failure.reason + "); " +
+               (values_.empty() ? "starting from defaults" : "using the values it holds") +
+               ", changes will not be saved");
+    cannotKeep(failure.reason);
+}
+
+// A file that is locked exclusively, or sits in a folder we may not write (SQLite needs to write
+// beside it even to read), is still read as it stands on disk, ignoring locks. What another
+// program has in flight is not seen, and nothing is ever written through this connection.
+void Settings::readAsItStands() {
     values_.clear();
     unreadable_.clear();
+    if (!present(file_)) return;
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(file_) + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK || load(db)) {
+        values_.clear();
+        unreadable_.clear();
+    }
+    sqlite3_close_v2(db);
+}
+
+std::optional<Settings::Failure> Settings::open() {
+    // Values written while the file was out of reach win over what it held, except that a
+    // raised record keeps the larger of the two.
+    std::map<std::string, Value, std::less<>> mine;
+    for (const auto& [key, write] : pending_) {
+        if (auto it = values_.find(key); it != values_.end()) mine.emplace(key, it->second);
+    }
+    values_.clear();
+    unreadable_.clear();
+    auto keepMine = [&] {
+        for (const auto& [key, write] : pending_) {
+            auto it = mine.find(key);
+            if (it == mine.end()) {
+                values_.erase(key);
+                continue;
+            }
+            auto stored = values_.find(key);
+            const auto storedNumber = stored != values_.end() ? asInt(stored->second) : std::nullopt;
+            if (write == Write::Raise && storedNumber && *storedNumber >= asInt(it->second).value_or(INT_MIN)) continue;
+            values_.insert_or_assign(key, it->second);
+        }
+    };
 
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file_.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        Failure failure{isDamage(rc), db != nullptr ? message(db) : sqlite3_errstr(rc)};
+        Failure failure{isDamage(rc), db != nullptr ? message(db) : sqlite3_errstr(rc), rc};
         sqlite3_close_v2(db);
+        values_ = std::move(mine);
         return failure;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs_);
     // While the file is under suspicion, closing must not fold its WAL into it: whatever gets moved
     // aside should be exactly what was found.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
 
     if (auto failure = load(db)) {
         sqlite3_close_v2(db);
-        values_.clear();
+        values_ = std::move(mine);
         unreadable_.clear();
         return failure;
     }
@@ -172,15 +283,16 @@ std::optional<Settings::Failure> Settings::open() {
     // first save() reports why it cannot write and tries again.
     if (auto failure = prepareForWrites(); failure && failure->damaged) {
         close();
-        values_.clear();
+        values_ = std::move(mine);
         unreadable_.clear();
         return failure;
     }
+    keepMine();
     return std::nullopt;
 }
 
 std::optional<Settings::Failure> Settings::load(sqlite3* db) {
-    auto sqliteFailure = [db](int code) { return Failure{isDamage(code), message(db)}; };
+    auto sqliteFailure = [db](int code) { return Failure{isDamage(code), message(db), code}; };
 
     {
         Statement check(db, "PRAGMA quick_check");
@@ -229,22 +341,10 @@ std::optional<Settings::Failure> Settings::load(sqlite3* db) {
         // Keys this game writes are always text; anything else cannot even be named by it.
         if (sqlite3_column_type(rows.get(), 0) != SQLITE_TEXT) continue;
         std::string key = columnText(rows.get(), 0);
-        switch (sqlite3_column_type(rows.get(), 1)) {
-            case SQLITE_INTEGER: {
-                const sqlite3_int64 number = sqlite3_column_int64(rows.get(), 1);
-                if (number >= INT_MIN && number <= INT_MAX) {
-                    values_.insert_or_assign(std::move(key), Value{static_cast<int>(number)});
-                } else {
-                    unreadable_.insert(std::move(key));
-                }
-                break;
-            }
-            case SQLITE_TEXT:
-                values_.insert_or_assign(std::move(key), Value{columnText(rows.get(), 1)});
-                break;
-            default:
-                unreadable_.insert(std::move(key));
-                break;
+        if (auto value = columnValue(rows.get(), 1)) {
+            values_.insert_or_assign(std::move(key), std::move(*value));
+        } else {
+            unreadable_.insert(std::move(key));
         }
     }
     if (rc != SQLITE_DONE) return sqliteFailure(rc);
@@ -252,12 +352,12 @@ std::optional<Settings::Failure> Settings::load(sqlite3* db) {
 }
 
 std::optional<Settings::Failure> Settings::prepareForWrites() {
-    if (db_ == nullptr) return Failure{false, "no settings file is open"};
-    if (upsert_ != nullptr && erase_ != nullptr) return std::nullopt;
+    if (db_ == nullptr) return Failure{false, "no settings file is open", reopen_ ? SQLITE_BUSY : SQLITE_CANTOPEN};
+    if (upsert_ != nullptr && erase_ != nullptr && select_ != nullptr) return std::nullopt;
 
     auto run = [this](const char* sql) -> std::optional<Failure> {
         const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return Failure{isDamage(rc), message(db_)};
+        if (rc != SQLITE_OK) return Failure{isDamage(rc), message(db_), rc};
         return std::nullopt;
     };
     if (auto failure = run("PRAGMA journal_mode=WAL")) return failure;
@@ -268,7 +368,7 @@ std::optional<Settings::Failure> Settings::prepareForWrites() {
 
     auto prepare = [this](const char* sql, sqlite3_stmt** statement) -> std::optional<Failure> {
         const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
-        if (rc != SQLITE_OK) return Failure{isDamage(rc), message(db_)};
+        if (rc != SQLITE_OK) return Failure{isDamage(rc), message(db_), rc};
         return std::nullopt;
     };
     if (upsert_ == nullptr) {
@@ -280,6 +380,9 @@ std::optional<Settings::Failure> Settings::prepareForWrites() {
     }
     if (erase_ == nullptr) {
         if (auto failure = prepare("DELETE FROM settings WHERE key = ?1", &erase_)) return failure;
+    }
+    if (select_ == nullptr) {
+        if (auto failure = prepare("SELECT value FROM settings WHERE key = ?1", &select_)) return failure;
     }
     return std::nullopt;
 }
@@ -319,8 +422,7 @@ std::optional<std::filesystem::path> Settings::moveAside(std::string& error) con
 int Settings::getInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
-    const int* value = std::get_if<int>(&it->second);
-    return value != nullptr ? *value : defaultValue;
+    return asInt(it->second).value_or(defaultValue);
 }
 
 std::string Settings::getString(std::string_view key, std::string_view defaultValue) const {
@@ -337,7 +439,14 @@ void Settings::setInt(std::string_view key, int value) { set(key, Value{value});
 
 void Settings::setString(std::string_view key, std::string_view value) { set(key, Value{std::string(value)}); }
 
-void Settings::set(std::string_view key, Value value) {
+void Settings::raiseInt(std::string_view key, int value) {
+    if (auto it = values_.find(key); it != values_.end()) {
+        if (auto current = asInt(it->second); current && *current >= value) return;
+    }
+    set(key, Value{value}, Write::Raise);
+}
+
+void Settings::set(std::string_view key, Value value, Write write) {
     auto it = values_.find(key);
     if (it != values_.end()) {
         // Menus tend to write the same value back every frame; that must not turn into disk writes.
@@ -346,7 +455,7 @@ void Settings::set(std::string_view key, Value value) {
     } else {
         values_.emplace(std::string(key), std::move(value));
     }
-    pending_.emplace(key);
+    pending_.insert_or_assign(std::string(key), write);
     if (auto old = unreadable_.find(key); old != unreadable_.end()) unreadable_.erase(old);
 }
 
@@ -360,38 +469,88 @@ void Settings::deleteKey(std::string_view key) {
         unreadable_.erase(it);
         existed = true;
     }
-    if (existed) pending_.emplace(key);
+    if (existed) pending_.insert_or_assign(std::string(key), Write::Set);
 }
 
-void Settings::save() {
-    if (pending_.empty()) return;
-    std::string failure;
+void Settings::save() { saveWaiting(kGameBusyTimeoutMs); }
+
+void Settings::retry() {
+    if (reopen_ || retrySave_) save();
+}
+
+void Settings::saveWaiting(int milliseconds) {
+    busyTimeoutMs_ = milliseconds;
+    if (reopen_) {
+        // Opening again reads the file anew; it needs no pending write to be worth it. Until it
+        // opens, what was read as it stood is kept.
+        auto values = values_;
+        auto unreadable = unreadable_;
+        if (auto failure = open()) {
+            values_ = std::move(values);
+            unreadable_ = std::move(unreadable);
+            reopen_ = isLock(failure->code);
+        } else {
+            reopen_ = false;
+        }
+    }
+    if (pending_.empty()) {
+        busyTimeoutMs_ = kGameBusyTimeoutMs;
+        return;
+    }
+    if (db_ != nullptr) sqlite3_busy_timeout(db_, milliseconds);
+    std::optional<Failure> failure;
     try {
         failure = writePending();
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = Failure{false, e.what()};
     } catch (...) {
-        failure = "unknown error";
+        failure = Failure{false, "unknown error"};
     }
-    if (failure.empty()) {
+    busyTimeoutMs_ = kGameBusyTimeoutMs;
+    if (db_ != nullptr) sqlite3_busy_timeout(db_, kGameBusyTimeoutMs);
+    if (!failure) {
         pending_.clear();
+        retrySave_ = false;
+        lastFailure_.clear();
         return;
     }
+    retrySave_ = isLock(failure->code);
+    if (failure->reason == lastFailure_) return;  // a lock held for minutes is one line, not thousands
+    lastFailure_ = failure->reason;
     try {
-        log_.write("Settings: save failed (" + failure + ")");
+        log_.write("Settings: save failed (" + failure->reason + ")");
     } catch (...) {
         // Nothing left to report with; the writes stay pending either way.
     }
+    if (!retrySave_) cannotKeep(failure->reason);
 }
 
-std::string Settings::writePending() {
-    if (auto failure = prepareForWrites()) return failure->reason;
+void Settings::cannotKeep(const std::string& reason) {
+    if (cannotKeep_) return;
+    cannotKeep_ = reason;
+    if (onCannotKeep_) onCannotKeep_(reason);
+}
 
-    WriteScope scope(db_, upsert_, erase_);
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return message(db_);
+void Settings::onCannotKeep(std::function<void(const std::string& reason)> handler) {
+    onCannotKeep_ = std::move(handler);
+    if (cannotKeep_ && onCannotKeep_) onCannotKeep_(*cannotKeep_);
+}
 
-    for (const std::string& key : pending_) {
+std::optional<Settings::Failure> Settings::writePending() {
+    if (auto failure = prepareForWrites()) return failure;
+    auto sqliteFailure = [this](int code) { return Failure{isDamage(code), message(db_), code}; };
+
+    WriteScope scope(db_, {upsert_, erase_, select_});
+    if (const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        return sqliteFailure(rc);
+    }
+
+    for (const auto& [key, write] : pending_) {
         auto it = values_.find(key);
+        if (it != values_.end() && write == Write::Raise) {
+            if (auto failure = raise(key, std::get<int>(it->second))) return failure;
+            continue;
+        }
         sqlite3_stmt* statement = it != values_.end() ? upsert_ : erase_;
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -404,11 +563,30 @@ std::string Settings::writePending() {
                 sqlite3_bind_text64(statement, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
             }
         }
-        if (sqlite3_step(statement) != SQLITE_DONE) return message(db_);
+        if (const int rc = sqlite3_step(statement); rc != SQLITE_DONE) return sqliteFailure(rc);
     }
 
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return message(db_);
-    return {};
+    if (const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) return sqliteFailure(rc);
+    return std::nullopt;
+}
+
+// Inside the write transaction, so nobody can slip a value in between the look and the write.
+std::optional<Settings::Failure> Settings::raise(const std::string& key, int value) {
+    sqlite3_reset(select_);
+    sqlite3_bind_text64(select_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const int rc = sqlite3_step(select_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure{isDamage(rc), message(db_), rc};
+    std::optional<Value> stored = rc == SQLITE_ROW ? columnValue(select_, 0) : std::nullopt;
+    sqlite3_reset(select_);
+    if (const auto number = stored ? asInt(*stored) : std::nullopt; number && *number >= value) {
+        values_.insert_or_assign(key, *stored);  // someone else's higher record stands, and shows
+        return std::nullopt;
+    }
+    sqlite3_reset(upsert_);
+    sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int(upsert_, 2, value);
+    if (const int step = sqlite3_step(upsert_); step != SQLITE_DONE) return Failure{isDamage(step), message(db_), step};
+    return std::nullopt;
 }
 
 bool Settings::hasPending() const { return !pending_.empty(); }
@@ -422,8 +600,10 @@ const std::filesystem::path& Settings::file() const { return file_; }
 void Settings::close() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(erase_);
+    sqlite3_finalize(select_);
     upsert_ = nullptr;
     erase_ = nullptr;
+    select_ = nullptr;
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }

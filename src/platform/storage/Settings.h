@@ -11,6 +11,11 @@
 // A file that is not a usable settings database is never repaired in place or deleted: it is moved
 // aside next to the original so nothing is lost, the log says so, and the game starts from defaults.
 //
+// Another copy of the game (or a tool) may hold the file's lock at any time. The game's thread
+// never waits for it: a save that meets a lock stays pending and retry(), called once a frame,
+// writes it as soon as the file takes writes. A file that is locked or read-only when opened is
+// still read (as it stands on disk), so the player sees their values either way.
+//
 // One Settings object per file, used from one thread.
 #include <filesystem>
 #include <functional>
@@ -35,15 +40,16 @@ public:
     using Value = std::variant<int, std::string>;
 
     // Opens or creates the file (its folder too). Never throws for a missing, damaged or locked
-    // file: those are reported to the log and the game runs on defaults.
+    // file: those are reported to the log and the game runs on what could be read, else defaults.
     Settings(std::filesystem::path file, Log& log);
-    ~Settings();  // saves pending writes
+    ~Settings();  // saves pending writes, waiting a little for a lock since no frame is left to stall
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
     // A key that is absent, holds the other type, or holds something this game never writes
-    // (an integer beyond 32 bits, a real, a blob) reads as the default.
+    // (an integer beyond 32 bits, a real, a blob) reads as the default. A text that spells a
+    // 32-bit integer exactly ("1655", not "007") reads as that integer.
     int getInt(std::string_view key, int defaultValue = 0) const;
     std::string getString(std::string_view key, std::string_view defaultValue = "") const;
     bool hasKey(std::string_view key) const;  // only keys with a value the game can read
@@ -52,11 +58,24 @@ public:
     void setInt(std::string_view key, int value);
     void setString(std::string_view key, std::string_view value);
     void deleteKey(std::string_view key);
+    // Like setInt, for a record that must only ever go up: the save keeps whichever is larger,
+    // this value or the one in the file at that moment (another copy of the game may have
+    // written a higher one), and reads take the larger afterwards.
+    void raiseInt(std::string_view key, int value);
 
-    // Commits every pending write in one transaction. On failure the reason goes to the log and the
-    // writes stay pending, so the next save() tries again. Never throws.
+    // Commits every pending write in one transaction. On failure the reason goes to the log (once
+    // for a run of the same failure) and the writes stay pending, so the next save() tries again.
+    // Never throws and never waits for a lock.
     void save();
     bool hasPending() const;
+
+    // Once a frame: finishes what a lock held up, a save that failed or a file that could not
+    // be opened. Does nothing otherwise, so it costs nothing in the common case.
+    void retry();
+
+    // Told once, with the reason, when changes cannot be kept (no usable folder, a read-only
+    // file, a save that failed for good). Given at once if that is already known.
+    void onCannotKeep(std::function<void(const std::string& reason)> handler);
 
     // Every readable key, saved or pending, sorted by key.
     std::vector<std::pair<std::string, Value>> all() const;
@@ -66,14 +85,21 @@ private:
     struct Failure {
         bool damaged = false;  // the file itself is unusable, as opposed to locked or unreachable
         std::string reason;
+        int code = 0;
     };
+    enum class Write { Set, Raise };  // a deleted key is one with no value left
 
     std::optional<Failure> open();
     std::optional<Failure> load(sqlite3* db);
     std::optional<Failure> prepareForWrites();
     std::optional<std::filesystem::path> moveAside(std::string& error) const;
-    std::string writePending();
-    void set(std::string_view key, Value value);
+    void cannotOpen(const Failure& failure);
+    void readAsItStands();
+    std::optional<Failure> writePending();
+    std::optional<Failure> raise(const std::string& key, int value);
+    void saveWaiting(int milliseconds);
+    void set(std::string_view key, Value value, Write write = Write::Set);
+    void cannotKeep(const std::string& reason);
     void close();
 
     std::filesystem::path file_;
@@ -81,8 +107,15 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
     std::map<std::string, Value, std::less<>> values_;
-    std::set<std::string, std::less<>> pending_;  // keys whose row must be rewritten or removed
+    std::map<std::string, Write, std::less<>> pending_;  // keys whose row must be rewritten or removed
+    int busyTimeoutMs_ = 0;     // how long the next SQLite call may wait for a lock
+    bool reopen_ = false;       // the file was locked when opened: open it again when it is free
+    bool retrySave_ = false;    // a save met a lock: write as soon as the file takes writes
+    std::string lastFailure_;   // the save failure already logged
+    std::optional<std::string> cannotKeep_;
+    std::function<void(const std::string&)> onCannotKeep_;
     // Rows holding values we cannot represent. They stay untouched in the file, but deleteKey()
     // must still be able to remove them.
     std::set<std::string, std::less<>> unreadable_;

@@ -22,6 +22,7 @@ void Timers::popTop() {
 
 void Timers::cancel(ComponentHandle target, const Method* method) {
     auto gone = [&](const Entry& e) { return e.target == target && (!method || e.method == method); };
+    if (firing_ && gone(running_)) runningCancelled_ = true;
     heap_.erase(std::remove_if(heap_.begin(), heap_.end(), gone), heap_.end());
     std::make_heap(heap_.begin(), heap_.end(), later);
 }

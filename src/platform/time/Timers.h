@@ -21,7 +21,8 @@ public:
     };
 
     void schedule(ComponentHandle target, const Method* method, double due, double period = 0);
-    // Removes pending calls of one method on one component (all methods when method is null).
+    // Removes pending calls of one method on one component (all methods when method is null),
+    // the repeating call now running included: it does not come round again.
     void cancel(ComponentHandle target, const Method* method = nullptr);
     bool isScheduled(ComponentHandle target, const Method* method) const;
     size_t pending() const { return heap_.size(); }
@@ -34,13 +35,21 @@ public:
             Entry top = heap_.front();
             if (top.due > now || top.seq >= passStart) break;
             popTop();
+            running_ = top;
+            runningCancelled_ = false;
+            firing_ = true;
             bool alive = fire(top.target, *top.method);
-            if (alive && top.period > 0) schedule(top.target, top.method, top.due + top.period, top.period);
+            firing_ = false;
+            if (alive && top.period > 0 && !runningCancelled_)
+                schedule(top.target, top.method, top.due + top.period, top.period);
         }
     }
 
 private:
     void popTop();
+    Entry running_;  // the call being made, while firing_
+    bool firing_ = false;
+    bool runningCancelled_ = false;
     std::vector<Entry> heap_;
     uint64_t seq_ = 0;
 };

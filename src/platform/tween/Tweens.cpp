@@ -21,29 +21,45 @@ float applyEase(Ease ease, float t) {
     return t;
 }
 
-void Tweens::add(Tween t) { tweens_.push_back(std::move(t)); }
-
-void Tweens::move(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease, std::function<void()> done) {
-    add({obj, TweenProperty::Position, e.worldPosition(obj), to, seconds, 0, ease, true, std::move(done)});
+void Tweens::add(Engine& e, ObjectHandle obj, TweenProperty property, Vec3 from, Vec3 to, float seconds, Ease ease,
+                 const TweenDone& done) {
+    Tween t;
+    t.target = obj;
+    t.property = property;
+    t.from = from;
+    t.to = to;
+    t.duration = seconds;
+    t.ease = ease;
+    if (!done.name.empty()) {
+        const Component* c = e.get(done.target);
+        t.done = c ? findMethod(c->methods(), done.name) : nullptr;
+        t.doneTarget = done.target;
+        if (c && !t.done) e.log().write("Tween completion " + std::string(done.name) + " couldn't be called.");
+    }
+    tweens_.push_back(t);
 }
 
-void Tweens::rotateZ(Engine& e, ObjectHandle obj, float degrees, float seconds, Ease ease, std::function<void()> done) {
+void Tweens::move(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease, TweenDone done) {
+    add(e, obj, TweenProperty::Position, e.worldPosition(obj), to, seconds, ease, done);
+}
+
+void Tweens::rotateZ(Engine& e, ObjectHandle obj, float degrees, float seconds, Ease ease, TweenDone done) {
     GameObject* o = e.get(obj);
     float from = o ? o->transform.localRotation.zDegrees() : 0;
     float delta = std::remainder(degrees - from, 360.0f);  // the short way round
-    add({obj, TweenProperty::RotationZ, {from, 0, 0}, {from + delta, 0, 0}, seconds, 0, ease, true, std::move(done)});
+    add(e, obj, TweenProperty::RotationZ, {from, 0, 0}, {from + delta, 0, 0}, seconds, ease, done);
 }
 
-void Tweens::scale(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease, std::function<void()> done) {
+void Tweens::scale(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease, TweenDone done) {
     GameObject* o = e.get(obj);
     Vec3 from = o ? o->transform.localScale : Vec3{1, 1, 1};
-    add({obj, TweenProperty::Scale, from, to, seconds, 0, ease, true, std::move(done)});
+    add(e, obj, TweenProperty::Scale, from, to, seconds, ease, done);
 }
 
-void Tweens::alpha(Engine& e, ObjectHandle obj, float to, float seconds, Ease ease, std::function<void()> done) {
+void Tweens::alpha(Engine& e, ObjectHandle obj, float to, float seconds, Ease ease, TweenDone done) {
     SpriteRenderer* r = e.spriteRenderer(obj);
     float from = r ? r->color.a : 1;
-    add({obj, TweenProperty::Alpha, {from, 0, 0}, {to, 0, 0}, seconds, 0, ease, true, std::move(done)});
+    add(e, obj, TweenProperty::Alpha, {from, 0, 0}, {to, 0, 0}, seconds, ease, done);
 }
 
 void Tweens::cancel(ObjectHandle obj) {
@@ -87,9 +103,9 @@ void Tweens::update(Engine& e, float dt) {
         apply(e, *o, t, finished ? applyEase(t.ease, 1.0f) : k);
         if (!finished) continue;
         t.alive = false;
-        if (t.onComplete) {
-            auto done = std::move(t.onComplete);
-            done();
+        const Method* done = t.done;  // the call may add tweens and move the vector
+        if (Component* c = done ? e.get(t.doneTarget) : nullptr) {
+            done->call(*c, Arg{});
             e.flushStarts();  // copies the completion made get their creation step now
         }
     }

@@ -1,13 +1,12 @@
 #pragma once
 // Tweens of position, rotation, scale and sprite alpha on game time, with linear and
-// ease-out-back easing, completion callbacks and per-object cancellation. A tween whose
-// object has been removed ends without its completion.
+// ease-out-back easing, completions and per-object cancellation. A tween whose object has
+// been removed ends without its completion.
 #include <cstdint>
-#include <functional>
+#include <string_view>
 #include <vector>
 
-#include "platform/object/Handle.h"
-#include "platform/object/Math.h"
+#include "platform/object/Component.h"
 
 namespace sky {
 
@@ -18,6 +17,16 @@ enum class TweenProperty { Position, RotationZ, Scale, Alpha };
 
 float applyEase(Ease ease, float t);
 
+// What a finished tween calls: a method by name on a component, reached through its handle as
+// a delayed call is, so a completion whose component has gone since simply does not happen.
+// The name is looked up when the tween starts.
+struct TweenDone {
+    TweenDone() = default;
+    TweenDone(const Component& c, std::string_view method) : target(c.handle()), name(method) {}
+    ComponentHandle target;
+    std::string_view name;
+};
+
 struct Tween {
     ObjectHandle target;
     TweenProperty property = TweenProperty::Position;
@@ -26,17 +35,18 @@ struct Tween {
     float elapsed = 0;
     Ease ease = Ease::Linear;
     bool alive = true;
-    std::function<void()> onComplete;
+    ComponentHandle doneTarget;
+    const Method* done = nullptr;
 };
 
 class Tweens {
 public:
     // Starting values are read from the object now.
-    void move(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease = Ease::Linear, std::function<void()> done = {});
+    void move(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease = Ease::Linear, TweenDone done = {});
     // Turns the angle about z to `degrees` the short way.
-    void rotateZ(Engine& e, ObjectHandle obj, float degrees, float seconds, Ease ease = Ease::Linear, std::function<void()> done = {});
-    void scale(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease = Ease::Linear, std::function<void()> done = {});
-    void alpha(Engine& e, ObjectHandle obj, float to, float seconds, Ease ease = Ease::Linear, std::function<void()> done = {});
+    void rotateZ(Engine& e, ObjectHandle obj, float degrees, float seconds, Ease ease = Ease::Linear, TweenDone done = {});
+    void scale(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease = Ease::Linear, TweenDone done = {});
+    void alpha(Engine& e, ObjectHandle obj, float to, float seconds, Ease ease = Ease::Linear, TweenDone done = {});
 
     // Stops every tween of the object where it stands; their completions never run.
     void cancel(ObjectHandle obj);
@@ -46,7 +56,8 @@ public:
     void update(Engine& e, float dt);
 
 private:
-    void add(Tween t);
+    void add(Engine& e, ObjectHandle obj, TweenProperty property, Vec3 from, Vec3 to, float seconds, Ease ease,
+             const TweenDone& done);
     std::vector<Tween> tweens_;
 };
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/WindowRunner.h"
 #include "game/BalloonSpawner.h"
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlWindow.h"
 #include "platform/storage/AssetFolder.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log/Log.h"
@@ -211,7 +214,9 @@ TEST_F(SettingsTest, ValuesRoundTripExactly) {
     Settings reopened(dbFile(), log_);
     EXPECT_EQ(reopened.all(), cases);
     EXPECT_EQ(reopened.getString("looks like a number"), "42");
-    EXPECT_EQ(reopened.getInt("looks like a number", -1), -1);
+    // A text that spells an integer exactly reads as it; "007" spells it with a flourish.
+    EXPECT_EQ(reopened.getInt("looks like a number", -1), 42);
+    EXPECT_EQ(reopened.getInt("number that is text", -1), -1);
 }
 
 TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
@@ -412,51 +417,176 @@ TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
     {
         RawDb other(dbFile());
         other.exec("BEGIN IMMEDIATE");
-        settings.setInt("volume", 2);
-        settings.setString("balloon", "pink");
-        EXPECT_NO_THROW(settings.save());
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) {
+            settings.setInt("volume", 2 + i);
+            settings.setString("balloon", "pink");
+            EXPECT_NO_THROW(settings.save());
+            settings.retry();
+        }
+        // Twenty saves that waited for the lock at all would take seconds: a frame must not.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
         EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (database is locked)"});
         EXPECT_TRUE(settings.hasPending());
-        EXPECT_EQ(settings.getInt("volume"), 2);
+        EXPECT_EQ(settings.getInt("volume"), 21);
         other.exec("ROLLBACK");
     }
 
-    settings.save();
+    settings.retry();  // the next frame after the lock is gone
     EXPECT_FALSE(settings.hasPending());
     EXPECT_EQ(log_.lines().size(), 1u);
     RawDb check(dbFile());
-    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("2")));
+    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("21")));
     EXPECT_EQ(check.row("balloon"), std::make_pair(std::string("text"), std::string("pink")));
 }
 
-TEST_F(SettingsTest, ALockedFileIsNotMistakenForDamage) {
+TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     {
         RawDb raw(dbFile());
         raw.exec(kSchema);
-        raw.exec("INSERT INTO settings VALUES ('volume', 4)");
+        raw.exec("INSERT INTO settings VALUES ('volume', 4), ('MaxScore', 1655)");
     }
     const std::string before = readBytes(dbFile());
-    {
-        RawDb holder(dbFile());
-        holder.exec("PRAGMA locking_mode=EXCLUSIVE");
-        holder.exec("BEGIN EXCLUSIVE");
+    auto holder = std::make_unique<RawDb>(dbFile());
+    holder->exec("PRAGMA locking_mode=EXCLUSIVE");
+    holder->exec("BEGIN EXCLUSIVE");
 
-        Settings settings(dbFile(), log_);
-        EXPECT_EQ(settings.getInt("volume", -1), -1);
-        settings.setInt("volume", 9);
-        ASSERT_EQ(log_.lines().size(), 1u);
-        EXPECT_EQ(log_.lines()[0],
-                  "Settings: settings.db could not be opened (database is locked); starting from defaults, "
-                  "changes will not be saved");
-        // Leaving scope saves: that fails, and must only be logged.
+    Settings settings(dbFile(), log_);
+    EXPECT_EQ(settings.getInt("volume", -1), 4) << "not damage, and not a reason to show nothing";
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0],
+              "Settings: settings.db is locked by another program (database is locked); using the values it holds "
+              "and opening it again when it is free");
+    settings.setInt("volume", 9);
+    settings.raiseInt("MaxScore", 300);
+    EXPECT_EQ(settings.getInt("MaxScore"), 1655);
+    settings.raiseInt("MaxScore", 2000);
+    settings.save();
+    settings.retry();
+    EXPECT_TRUE(settings.hasPending());
+    EXPECT_EQ(readBytes(dbFile()), before) << "nothing was written through the lock";
+
+    holder->exec("COMMIT");
+    holder.reset();
+    settings.retry();
+    EXPECT_FALSE(settings.hasPending());
+    EXPECT_EQ(settings.getInt("volume"), 9);
+    RawDb check(dbFile());
+    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("9")));
+    EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string("integer"), std::string("2000")));
+    EXPECT_EQ(log_.lines().size(), 2u) << "one line for the locked open, one for the save it held up";
+}
+
+TEST_F(SettingsTest, TheLastSaveWaitsForAShortLock) {
+    auto settings = std::make_unique<Settings>(dbFile(), log_);
+    auto other = std::make_unique<RawDb>(dbFile());
+    other->exec("BEGIN IMMEDIATE");
+    settings->raiseInt("MaxScore", 77);
+    settings->save();
+    EXPECT_TRUE(settings->hasPending());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other->exec("COMMIT");
+    });
+    settings.reset();
+    release.join();
+    EXPECT_EQ(other->row("MaxScore"), std::make_pair(std::string("integer"), std::string("77")));
+}
+
+struct Record {
+    const char* name;
+    const char* stored;  // SQL literal already in the file, or nullptr
+    int ours;
+    const char* expectedType;
+    const char* expectedText;
+};
+
+class RecordTest : public SettingsTest, public ::testing::WithParamInterface<Record> {};
+
+// The file is changed behind our back after we read it, as another copy of the game would.
+TEST_P(RecordTest, ARaisedRecordKeepsTheLargerOfOursAndTheFiles) {
+    const Record& c = GetParam();
+    Settings settings(dbFile(), log_);
+    settings.save();  // makes the table
+    if (c.stored != nullptr) {
+        RawDb(dbFile()).exec(std::string("INSERT INTO settings VALUES ('MaxScore', ") + c.stored + ")");
     }
-    ASSERT_EQ(log_.lines().size(), 2u);
-    EXPECT_TRUE(log_.lines()[1].starts_with("Settings: save failed ("));
-    EXPECT_EQ(folderListing(folder_.path()), std::set<std::string>{"settings.db"});
-    EXPECT_EQ(readBytes(dbFile()), before);
+    settings.raiseInt("MaxScore", c.ours);
+    settings.save();
+    EXPECT_FALSE(settings.hasPending());
+    RawDb check(dbFile());
+    EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string(c.expectedType), std::string(c.expectedText)));
+    Settings reopened(dbFile(), log_);
+    EXPECT_EQ(reopened.getInt("MaxScore"), std::stoi(c.expectedText));
+    EXPECT_EQ(settings.getInt("MaxScore"), std::stoi(c.expectedText)) << "the record that stands is the one shown";
+}
 
-    Settings later(dbFile(), log_);
-    EXPECT_EQ(later.getInt("volume"), 4);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordTest,
+    ::testing::Values(Record{"NoneYet", nullptr, 295, "integer", "295"},
+                      Record{"HigherOnDisk", "1655", 295, "integer", "1655"},
+                      Record{"LowerOnDisk", "100", 295, "integer", "295"},
+                      Record{"HigherAsText", "'1655'", 295, "text", "1655"},
+                      Record{"LowerAsText", "'100'", 295, "integer", "295"},
+                      Record{"UnreadableText", "'lots'", 295, "integer", "295"},
+                      Record{"BeyondThirtyTwoBits", "4294967296", 295, "integer", "295"}),
+    [](const ::testing::TestParamInfo<Record>& param) { return std::string(param.param.name); });
+
+TEST_F(SettingsTest, TwoProcessesOnOneFileNeverLoseTheHigherRecord) {
+    { Settings(dbFile(), log_).save(); }
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    char byte = 0;
+    if (child == 0) {
+        try {
+            sky::Log childLog;
+            Settings mine(dbFile(), childLog);  // both copies start with no record
+            if (write(toParent[1], "r", 1) != 1 || read(toChild[0], &byte, 1) != 1) _exit(3);
+            mine.raiseInt("MaxScore", 1655);
+            mine.save();
+            _exit(mine.hasPending() ? 4 : 0);
+        } catch (...) {
+        }
+        _exit(5);
+    }
+    Settings mine(dbFile(), log_);
+    ASSERT_EQ(read(toParent[0], &byte, 1), 1);
+    ASSERT_EQ(write(toChild[1], "go", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+
+    EXPECT_EQ(mine.getInt("MaxScore"), 0) << "read at start, before the other copy's record";
+    mine.raiseInt("MaxScore", 295);
+    mine.save();
+    EXPECT_EQ(mine.getInt("MaxScore"), 1655);
+    EXPECT_EQ(RawDb(dbFile()).row("MaxScore"), std::make_pair(std::string("integer"), std::string("1655")));
+}
+
+TEST_F(SettingsTest, SettingsThatCannotBeKeptAreToldOnce) {
+    writeBytes(inFolder("file"), "in the way");
+    std::vector<std::string> told;
+    {
+        Settings settings(inFolder("file") / "settings.db", log_);
+        settings.onCannotKeep([&](const std::string& reason) { told.push_back(reason); });
+        ASSERT_EQ(told.size(), 1u) << "already known when the handler came";
+        settings.setInt("volume", 3);
+        settings.save();
+        EXPECT_EQ(settings.getInt("volume"), 3) << "the game plays on with its values in memory";
+    }
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(SettingsTest, AnEmptyWriteAheadLogIsNotKeptBesideAMovedAsideFile) {
+    writeBytes(dbFile(), std::string(1024, '#'));
+    writeBytes(inFolder("settings.db-wal"), "");
+    { Settings settings(dbFile(), log_); }
+    EXPECT_EQ(folderListing(folder_.path()), (std::set<std::string>{"settings.db", "settings.db.damaged-1"}));
 }
 
 TEST(DataFolderTest, FileAcceptsOnlyPlainNames) {

@@ -1,15 +1,12 @@
 #pragma once
 // The game in a desktop window: mouse and touch in, pictures and sound out, one engine frame
 // per display frame. GameWindow is one step of that loop, so a test can drive a real window
-// frame by frame; runWindow is the whole loop.
+// frame by frame; runWindow (Desktop.h) is the whole loop.
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 #include "platform/object/Math.h"
+#include "platform/window/Window.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -19,25 +16,6 @@ namespace sky {
 class Engine;
 class SdlContext;
 class SdlRenderer;
-
-// runWindow's status when there is no display to open a window on.
-inline constexpr int kNoDisplay = 3;
-
-struct WindowOptions {
-    int width = 540, height = 960;
-    bool fullscreen = false;
-    bool stats = false;  // print frame-time percentiles at exit
-    std::string title = "Skypop";
-    // When the program started, for the start-up time that --stats reports.
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    // Told why, when there is no display to open the window on.
-    std::function<void(const std::string& reason)> noDisplayMessage;
-};
-
-// Thrown by GameWindow::open when SDL's video can't start at all.
-struct NoDisplayError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class GameWindow {
 public:
@@ -74,12 +52,5 @@ private:
     bool audioOpened_ = false;
     std::chrono::steady_clock::time_point firstPresented_;
 };
-
-// Runs the game in a window until it quits. Returns 0, or kNoDisplay (after noDisplayMessage)
-// when there is no display.
-int runWindow(Engine& engine, const WindowOptions& options);
-
-// "frame time ms: p50 X p95 Y p99 Z max W (N frames)" for frame times in milliseconds.
-std::string frameTimeSummary(std::vector<double> milliseconds);
 
 }  // namespace sky

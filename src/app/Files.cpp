@@ -1,0 +1,138 @@
+#include "app/Files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/CommandLine.h"
+
+namespace sky {
+
+namespace {
+
+std::string reason(int code) { return std::strerror(code); }
+
+}  // namespace
+
+std::string readInputFile(const std::filesystem::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) throw UsageError(file.string() + ": cannot be read (" + reason(errno) + ")");
+    std::string text;
+    char buffer[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const int code = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    // A read error midway must not pass for a short file: half a script is a different script.
+    if (code != 0) throw UsageError(file.string() + ": cannot be read (" + reason(code) + ")");
+    return text;
+}
+
+void checkOutputPath(const std::filesystem::path& file, const std::string& option,
+                     const std::filesystem::path& dataDir) {
+    auto refuse = [&](const std::string& why) { throw UsageError(option + ": " + file.string() + ": " + why); };
+    if (file.empty()) throw UsageError(option + ": needs a file name");
+    std::error_code ec;
+    const auto target = std::filesystem::weakly_canonical(file, ec);
+    for (const char* name : {"settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal"}) {
+        std::error_code ignored;
+        if (!ec && target == std::filesystem::weakly_canonical(dataDir / name, ignored)) {
+            refuse("is where the settings are kept");
+        }
+    }
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) refuse("is a folder");
+    if (std::filesystem::exists(status)) {
+        if (access(file.c_str(), W_OK) != 0) refuse("cannot be written (" + reason(errno) + ")");
+        return;
+    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec)) refuse("its folder does not exist");
+    if (access(folder.c_str(), W_OK | X_OK) != 0) refuse("its folder cannot be written (" + reason(errno) + ")");
+}
+
+void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+    OutputFile out(file, OutputFile::Mode::Truncate);
+    out.write(bytes);
+    if (!out.close()) throw OutputError(out.error());
+}
+
+OutputFile::OutputFile(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
+    f_ = std::fopen(file_.c_str(), mode == Mode::Append ? "ab" : "wb");
+    if (!f_) {
+        fail(errno);
+        return;
+    }
+    std::error_code ec;
+    if (mode == Mode::Append) size_ = std::filesystem::file_size(file_, ec);
+    if (ec) size_ = 0;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::write(std::string_view bytes) {
+    if (!f_ || !ok()) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size() || std::fflush(f_) != 0) {
+        fail(errno);
+        return false;
+    }
+    size_ += bytes.size();
+    return true;
+}
+
+bool OutputFile::close() {
+    if (f_) {
+        // Data the system took may still fail here (a full disk on some file systems).
+        const bool flushed = std::fflush(f_) == 0;
+        const int code = errno;
+        const bool closed = std::fclose(f_) == 0;
+        if (!flushed) fail(code);
+        else if (!closed) fail(errno);
+        f_ = nullptr;
+    }
+    return ok();
+}
+
+void OutputFile::fail(int code) {
+    if (ok()) error_ = file_.string() + ": cannot be written (" + reason(code) + ")";
+}
+
+RotatingLog::RotatingLog(std::filesystem::path file, std::uintmax_t maxBytes)
+    : file_(std::move(file)), maxBytes_(maxBytes) {
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+    if (out_->size() >= maxBytes_) rotate();
+}
+
+void RotatingLog::write(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    if (out_->write(text) && out_->size() >= maxBytes_) rotate();
+}
+
+void RotatingLog::rotate() {
+    out_->close();
+    std::error_code ignored;
+    std::filesystem::path old = file_;
+    old += ".1";
+    std::filesystem::rename(file_, old, ignored);
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+}
+
+std::string printable(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace sky

@@ -1,0 +1,33 @@
+#pragma once
+// What the program asks of a desktop window, whichever backend opens it (platform/sdl/Desktop.h).
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+// runWindow's status when there is no display to open a window on.
+inline constexpr int kNoDisplay = 3;
+
+struct WindowOptions {
+    int width = 540, height = 960;
+    bool fullscreen = false;
+    bool stats = false;  // print frame-time percentiles at exit
+    std::string title = "Skypop";
+    // When the program started, for the start-up time that --stats reports.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // Told why, when there is no display to open the window on.
+    std::function<void(const std::string& reason)> noDisplayMessage;
+};
+
+// Thrown when the backend's video can't start at all.
+struct NoDisplayError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "frame time ms: p50 X p95 Y p99 Z max W (N frames)" for frame times in milliseconds.
+std::string frameTimeSummary(std::vector<double> milliseconds);
+
+}  // namespace sky
