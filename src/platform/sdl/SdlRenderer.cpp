@@ -149,11 +149,12 @@ struct SdlRenderer::Impl {
 
     // Software only. A play screen is mostly the same from one frame to the next at its
     // bottom: the sky, hills and clouds under the moving balloons. The longest run of first
-    // draws that two frames share is composed once into an opaque screen-sized backdrop, and
-    // a frame that starts with the same draws copies it (a memcpy a row) instead of blending
-    // each again. Any change to one of those draws, or to the clear colour, the scale or the
-    // screen size, ends the match at that draw, and the backdrop is made again once the new
-    // run has held for two frames.
+    // draws that have not changed for kBackdropFrames frames is composed once into an opaque
+    // screen-sized backdrop, and a frame that starts with the same draws copies it (a memcpy a
+    // row) instead of blending each again. Any change to one of those draws, or to the clear
+    // colour, the scale or the screen size, ends the match at that draw. Waiting that long
+    // keeps out a balloon that stops for a moment: taking it in and out again would cost two
+    // full redraws each time.
     struct Backdrop {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
@@ -166,6 +167,7 @@ struct SdlRenderer::Impl {
     // backdrop), how many of them match the backdrop so far, and whether drawing has begun.
     Color frameClear;
     std::vector<SpriteDraw> leading, previousLeading;
+    std::vector<int> unchangedFor;  // frames each leading draw has stayed the same
     bool leadingOpen = false, drawing = false;
     size_t matched = 0;
 
@@ -639,8 +641,14 @@ struct SdlRenderer::Impl {
     // After the frame: the draws this frame and the last began with alike become the backdrop,
     // unless it holds them already.
     void endSoftwareFrame() {
+        constexpr int kBackdropFrames = 30;
+        unchangedFor.resize(leading.size());
         size_t run = 0;
-        while (run < leading.size() && run < previousLeading.size() && same(leading[run], previousLeading[run])) ++run;
+        for (size_t i = 0; i < leading.size(); ++i) {
+            const bool kept = i < previousLeading.size() && same(leading[i], previousLeading[i]);
+            unchangedFor[i] = kept ? std::min(unchangedFor[i] + 1, kBackdropFrames) : 0;
+            if (run == i && unchangedFor[i] >= kBackdropFrames) ++run;
+        }
         if (run == 0 || (run == backdrop.draws.size() && matched == run)) return;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);

@@ -350,30 +350,36 @@ TEST_F(SoftwareFrames, ReusedBackdropNeverShowsAnOldPicture) {
     const Frame frames[] = {
         {},
         {.balloonX = 70},
-        {.balloonX = 80},                                // the backdrop is reused from here
+        {.balloonX = 80},                                // the balloon stops: it joins the backdrop
         {.skyColor = pink, .balloonX = 90},              // the sky itself changes
         {.skyColor = pink, .balloonX = 100},
         {.skyColor = pink, .balloonX = 110},
-        {.clear = black, .skyColor = pink, .balloonX = 120},  // only the clear colour changes
-        {.clear = black, .skyColor = pink, .balloonX = 130},
+        {.clear = black, .skyColor = pink, .balloonX = 110},  // only the clear colour changes
         {.clear = black, .skyColor = pink, .balloonX = 140},
         {.clear = black, .skyX = 60, .balloonX = 150},   // the sky moves
         {.clear = black, .skyX = 60, .balloonX = 160},
         {.clear = black, .skyX = 0, .balloonX = 170},    // no sky at all
         {.clear = black, .skyX = 0, .balloonX = 170},    // a still frame
     };
+    // Each row is drawn long enough for what stays put to go into the backdrop (half a
+    // second), and checked on its first frame, where the change meets the old backdrop, and
+    // on its last.
+    constexpr int kHold = 40;
     auto kept = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
     for (size_t i = 0; i < std::size(frames); ++i) {
-        SCOPED_TRACE(i);
-        drawFrame(*kept, frames[i]);
-        auto fresh = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
-        drawFrame(*fresh, frames[i]);
-        auto a = shot(*kept, "kept.png"), b = shot(*fresh, "fresh.png");
-        ASSERT_TRUE(*a && *b);
-        int differing = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) differing += a->at(x, y) != b->at(x, y);
-        EXPECT_EQ(differing, 0);
+        for (int k = 0; k < kHold; ++k) {
+            drawFrame(*kept, frames[i]);
+            if (k != 0 && k != kHold - 1) continue;
+            SCOPED_TRACE(testing::Message() << "row " << i << ", frame " << k);
+            auto fresh = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+            drawFrame(*fresh, frames[i]);
+            auto a = shot(*kept, "kept.png"), b = shot(*fresh, "fresh.png");
+            ASSERT_TRUE(*a && *b);
+            int differing = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) differing += a->at(x, y) != b->at(x, y);
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
