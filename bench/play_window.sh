@@ -61,7 +61,7 @@ play_and_sample() {  # pid prefix
             "$(awk -v f="${ys[i % 9]}" -v h="$wh" 'BEGIN { printf "%d", f * h }')"
         i=$((i + 1))
         # On a schedule, not a fixed sleep: the clicks themselves take time.
-        sleep "$(awk -v s="$start" -v i="$i" -v d="$TAP_SECONDS" -v t="$(date +%s.%N)" 'BEGIN { w = s + i * d - t; printf "%.3f", w > 0 ? w : 0 }')"
+        sleep "$(awk -v s="$start" -v i="$i" -v d="$TAP_SECONDS" -v t="$(date +%s.%N)" 'BEGIN { w = s + i * d - t; printf "%.3f", (w > 0 ? w : 0) }')"
     done
     b=$(proc_ticks "$pid"); xb=$([[ -n $xpid ]] && proc_ticks "$xpid" || echo 0)
     t1=$(date +%s.%N)

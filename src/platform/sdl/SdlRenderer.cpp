@@ -9,6 +9,7 @@
 #include <thread>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -64,6 +65,20 @@ int rasterSide(float sourcePixels, float sourcePpu, float ppu, int limit) {
 }
 
 void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c_str()); }
+
+// Whether an OpenGL renderer is one of Mesa's rasterisers that stand in for a missing GPU.
+bool drawsOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    const std::string n = name;
+    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+           n.find("Software Rasterizer") != std::string::npos;
+}
 
 // A plain white shape for a sprite whose art is missing: the game stays playable, only plainer.
 SDL_Surface* plainShape(int w, int h, bool round) {
@@ -731,6 +746,16 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    // Without a GPU driver SDL's OpenGL renderer runs on Mesa's CPU rasteriser, which blends
+    // every sprite of every frame afresh on several cores; our software path keeps the still
+    // backdrop and draws only what moves. Its frames then go straight to the X server rather
+    // than through that same CPU rasteriser as a texture. Whoever names a driver or a present
+    // path (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) gets it.
+    if (impl->renderer && drawsOnTheCpu(impl->renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        SDL_DestroyRenderer(impl->renderer);
+        impl->renderer = nullptr;
+        if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a renderer for the window: ") + SDL_GetError());
     impl->recording = true;
