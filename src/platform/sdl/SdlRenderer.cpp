@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -178,6 +179,14 @@ struct SdlRenderer::Impl {
         std::vector<SpriteDraw> draws;
     } backdrop;
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
+    SDL_Window* window = nullptr;  // a window's software renderer draws into its surface
+
+    // Software only: each sprite and caption texture also as a run-length encoded surface.
+    // SDL's software renderer may not encode its own textures that have an alpha channel, so
+    // every copy blends every pixel; encoded, the clear pixels are skipped and the opaque ones
+    // copied in runs, which makes a balloon's copy seven times faster. Plain copies at full
+    // strength go from these straight onto the screen's surface.
+    std::unordered_map<SDL_Texture*, SDL_Surface*> encoded;
     // This frame: its clear colour and scale, its first sprite draws (the candidates for the
     // backdrop), how many of them match the backdrop so far, and whether drawing has begun.
     Color frameClear;
@@ -199,7 +208,7 @@ struct SdlRenderer::Impl {
         dropBackdrop();
         for (auto& s : spriteSlots) clearSlot(s);
         for (auto& t : textSlots)
-            if (t.texture) SDL_DestroyTexture(t.texture);
+            if (t.texture) release(t.texture);
         textSlots.clear();
     }
 
@@ -214,9 +223,9 @@ struct SdlRenderer::Impl {
     }
 
     void clearSlot(SpriteSlot& slot) {
-        if (slot.texture) SDL_DestroyTexture(slot.texture);
-        for (auto& [rgb, t] : slot.tints) SDL_DestroyTexture(t);
-        for (auto& t : slot.turned) SDL_DestroyTexture(t.texture);
+        if (slot.texture) release(slot.texture);
+        for (auto& [rgb, t] : slot.tints) release(t);
+        for (auto& t : slot.turned) release(t.texture);
         if (slot.pixels) SDL_FreeSurface(slot.pixels);
         slot.texture = nullptr;
         slot.tints.clear();
@@ -256,7 +265,7 @@ struct SdlRenderer::Impl {
         constexpr size_t kVariantsPerSprite = 16;
         if (slot.tints.size() >= kVariantsPerSprite) {
             forgetTurned(slot, slot.tints.front().second);
-            SDL_DestroyTexture(slot.tints.front().second);
+            release(slot.tints.front().second);
             slot.tints.erase(slot.tints.begin());
         }
         SDL_Surface* copy = SDL_DuplicateSurface(slot.pixels);
@@ -283,9 +292,9 @@ struct SdlRenderer::Impl {
         return t;
     }
 
-    static void forgetTurned(SpriteSlot& slot, SDL_Texture* from) {
-        std::erase_if(slot.turned, [from](const SpriteSlot::Turned& t) {
-            if (t.from == from) SDL_DestroyTexture(t.texture);
+    void forgetTurned(SpriteSlot& slot, SDL_Texture* from) {
+        std::erase_if(slot.turned, [this, from](const SpriteSlot::Turned& t) {
+            if (t.from == from) release(t.texture);
             return t.from == from;
         });
     }
@@ -301,7 +310,7 @@ struct SdlRenderer::Impl {
             if (t.from == from && t.degrees == degrees) return &t;
         constexpr size_t kTurnsPerSprite = 48;
         if (slot.turned.size() >= kTurnsPerSprite) {
-            SDL_DestroyTexture(slot.turned.front().texture);
+            release(slot.turned.front().texture);
             slot.turned.erase(slot.turned.begin());
         }
         int w = 0, h = 0;
@@ -325,10 +334,15 @@ struct SdlRenderer::Impl {
             ok = SDL_RenderCopyExF(renderer, from, nullptr, &at, -double(degrees), nullptr, SDL_FLIP_NONE) == 0;
             SDL_RenderFlush(renderer);
             SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
+            if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888)) {
+                if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) == 0)
+                    encode(texture, pixels);
+                SDL_FreeSurface(pixels);
+            }
         }
         SDL_SetRenderTarget(renderer, screen);
         if (!ok) {
-            SDL_DestroyTexture(texture);
+            release(texture);
             return nullptr;
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -336,9 +350,33 @@ struct SdlRenderer::Impl {
         return &slot.turned.back();
     }
 
+    void release(SDL_Texture* t) {
+        if (auto it = encoded.find(t); it != encoded.end()) {
+            SDL_FreeSurface(it->second);
+            encoded.erase(it);
+        }
+        SDL_DestroyTexture(t);
+    }
+
+    void encode(SDL_Texture* t, SDL_Surface* pixels) {
+        if (!software || !t) return;
+        SDL_Surface* copy = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!copy) return;
+        SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(copy, 1);
+        encoded[t] = copy;
+    }
+
+    // The surface the software renderer draws on now, when that is the screen (not a texture).
+    SDL_Surface* screenSurface() const {
+        if (!software || SDL_GetRenderTarget(renderer)) return nullptr;
+        return target ? target : SDL_GetWindowSurface(window);
+    }
+
     SDL_Texture* upload(SDL_Surface* s) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
         if (!t) return nullptr;
+        encode(t, s);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         return t;
@@ -503,7 +541,7 @@ struct SdlRenderer::Impl {
         }
         auto oldest = std::min_element(textSlots.begin(), textSlots.end(),
                                        [](const TextSlot& a, const TextSlot& b) { return a.lastUse < b.lastUse; });
-        SDL_DestroyTexture(oldest->texture);
+        release(oldest->texture);
         *oldest = std::move(made);
         return &*oldest;
     }
@@ -528,6 +566,9 @@ struct SdlRenderer::Impl {
                 dst.h = float(th);
             }
         }
+        if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f && channel(color.r) == 255 && channel(color.g) == 255 &&
+            channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
+            return;
         SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
         SDL_SetTextureAlphaMod(t, channel(color.a));
         // The plain copy is much cheaper in software (no rotated scratch image of the whole
@@ -539,6 +580,18 @@ struct SdlRenderer::Impl {
         }
         // SDL turns clockwise; the engine's angles turn counter-clockwise on screen.
         SDL_RenderCopyExF(renderer, t, nullptr, &dst, -double(angle), nullptr, SDL_RendererFlip(flip));
+    }
+
+    // A 1:1 copy from the texture's encoded surface onto the screen, placed as SDL's own
+    // software copy places it; false when it must go through the renderer.
+    bool blitEncoded(SDL_Texture* t, const SDL_FRect& dst) {
+        auto it = encoded.find(t);
+        if (it == encoded.end() || int(dst.w) != it->second->w || int(dst.h) != it->second->h) return false;
+        SDL_Surface* screen = screenSurface();
+        if (!screen) return false;
+        SDL_RenderFlush(renderer);  // what was queued before lands first
+        SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+        return SDL_BlitSurface(it->second, nullptr, screen, &at) == 0;
     }
 
     // SDL's software renderer scales a copy that crosses the edge of the screen through a
@@ -759,6 +812,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a renderer for the window: ") + SDL_GetError());
     impl->recording = true;
+    impl->window = window;
     if (Uint32 format = SDL_GetWindowPixelFormat(window); format != SDL_PIXELFORMAT_UNKNOWN) impl->screenFormat = format;
     impl->finishSetup();
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));

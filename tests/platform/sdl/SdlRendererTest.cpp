@@ -375,9 +375,11 @@ TEST_F(SoftwareFrames, ReusedBackdropNeverShowsAnOldPicture) {
             drawFrame(*fresh, frames[i]);
             auto a = shot(*kept, "kept.png"), b = shot(*fresh, "fresh.png");
             ASSERT_TRUE(*a && *b);
+            // The backdrop is composed through SDL's renderer, the screen with our encoded
+            // copies: the two round a blended rim a level apart. An old picture is far off.
             int differing = 0;
             for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) differing += a->at(x, y) != b->at(x, y);
+                for (int x = 0; x < kSize; ++x) differing += !near(a->at(x, y), b->at(x, y), 2);
             EXPECT_EQ(differing, 0);
         }
     }
