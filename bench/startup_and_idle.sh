@@ -70,7 +70,7 @@ fi
 echo
 echo "(b) CPU of a still play scene, $IDLE_SECONDS s after $SETTLE_SECONDS s of settling"
 p=$work/idle
-run_window $((SETTLE_SECONDS + IDLE_SECONDS + 1)) "$p" idle_sample -- "$SKYPOP" --stats --data-dir "$(mktemp -d "$work/data.XXXX")" || true
+run_window $((SETTLE_SECONDS + IDLE_SECONDS + 1)) "$p" idle_sample -- "$SKYPOP" --scene Main --stats --data-dir "$(mktemp -d "$work/data.XXXX")" || true
 rc=$(cat "$p.rc" 2>/dev/null || echo "?")
 if [[ ! -s $p.cpu ]]; then
     echo "  no figure: the program was not running for the whole window (exit $rc); its output:"

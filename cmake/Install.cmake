@@ -14,12 +14,13 @@ if(NOT _skypop_bin_dir)
 endif()
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${_skypop_bin_dir}/assets SYMBOLIC)
 
-# The icon's bitmaps are drawn from its SVG at build time, so there is one picture to edit.
+# The menu's icon is the window's own (assets/icon.svg); its bitmaps are drawn from the SVG at
+# build time, so there is one picture to edit.
 find_program(SKYPOP_RSVG_CONVERT rsvg-convert)
 if(NOT SKYPOP_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found (Debian package librsvg2-bin): it draws the icon's PNG sizes")
 endif()
-set(_skypop_icon_svg ${PROJECT_SOURCE_DIR}/packaging/${SKYPOP_APP_ID}.svg)
+set(_skypop_icon_svg ${PROJECT_SOURCE_DIR}/assets/icon.svg)
 set(_skypop_icon_pngs)
 foreach(size ${SKYPOP_ICON_SIZES})
   set(png ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${SKYPOP_APP_ID}.png)
@@ -41,7 +42,7 @@ configure_file(packaging/${SKYPOP_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/
 install(TARGETS skypop RUNTIME DESTINATION bin)
 install(DIRECTORY assets/ DESTINATION share/skypop/assets)
 install(FILES packaging/${SKYPOP_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${_skypop_icon_svg} DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${_skypop_icon_svg} DESTINATION share/icons/hicolor/scalable/apps RENAME ${SKYPOP_APP_ID}.svg)
 install(FILES ${PROJECT_BINARY_DIR}/${SKYPOP_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
 set(CPACK_GENERATOR DEB)

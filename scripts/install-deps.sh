@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Skypop builds, tests and plays with. Safe to run again.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config
+packages=(cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libsdl2-tests
-  librsvg2-bin dpkg-dev desktop-file-utils appstream time xdotool)
+  ca-certificates python3 unzip time
+  librsvg2-bin dpkg-dev desktop-file-utils appstream xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

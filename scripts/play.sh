@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the game in a window. Without a display the
 # game says so and prints the headless command to run instead.
+#
+# The reference ad service runs beside the game on a free loopback port with the demo
+# catalogue, so the thumbnails and the full-screen ad show our other apps; it stops with the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target skypop
-exec ./build/release/skypop "$@"
+
+port_file=$(mktemp)
+rm -f "$port_file"
+python3 tools/ad-service/serve.py --quiet --port-file "$port_file" &
+service=$!
+trap 'kill "$service" 2>/dev/null || true; rm -f "$port_file"' EXIT
+for _ in $(seq 200); do
+  [ -s "$port_file" ] && break
+  kill -0 "$service" 2>/dev/null || { echo "play.sh: the ad service did not start" >&2; exit 1; }
+  sleep 0.05
+done
+./build/release/skypop --ad-service "http://127.0.0.1:$(cat "$port_file")" "$@"

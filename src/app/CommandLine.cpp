@@ -38,7 +38,7 @@ double seconds(const std::string& option, const std::string& text) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: skypop [--data-dir DIR] [--config FILE] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
+    return "usage: skypop [--data-dir DIR] [--config FILE] [--ad-service URL] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
            "       skypop --headless [--fps N] (--seconds S | --frames N) [--script FILE] [--log FILE]\n"
            "              [--dump-state FILE] [...the options above]\n";
 }
@@ -61,6 +61,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             o.configFile = value();
             if (!readable(*o.configFile))
                 throw UsageError("--config: " + o.configFile->string() + ": no such file");
+        } else if (a == "--ad-service") {
+            o.adService = value();
+            if (!o.adService->starts_with("http://") && !o.adService->starts_with("https://"))
+                throw UsageError("--ad-service: '" + *o.adService + "' is not an http or https address");
         } else if (a == "--scene") o.scene = value();
         else if (a == "--seed") {
             o.seed = number<uint64_t>(a, value());

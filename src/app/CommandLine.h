@@ -17,7 +17,8 @@ struct UsageError : std::runtime_error {
 struct Options {
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> configFile;
-    std::string scene = "Main";
+    std::optional<std::string> adService;  // replaces the configuration's ad service address
+    std::string scene = "Home";
     uint64_t seed = 1;
     bool seedGiven = false;
     int width = 540, height = 960;

@@ -1,9 +1,11 @@
 #include "app/Config.h"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "app/CommandLine.h"
 #include "app/Files.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -45,6 +47,15 @@ Config loadConfig(const std::filesystem::path& file) {
         c.*(key->field) = value.get<std::string>();
     }
     return c;
+}
+
+std::filesystem::path defaultConfigFile() {
+    // The shipped settings sit with the art; without the art there is no file to read either.
+    try {
+        return assetFolder() / "skypop.json";
+    } catch (const std::runtime_error&) {
+        return {};
+    }
 }
 
 void setConfig(const Config& c) { current = c; }

@@ -1,6 +1,7 @@
 #pragma once
 // Configuration that is not part of the scenes: where the ad service lives and which ad
-// network units to ask for. Read from a JSON file given with --config.
+// network units to ask for. Read from a JSON file given with --config, else from the
+// skypop.json shipped beside the art.
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,8 @@ struct Config {
 
 // Throws UsageError naming the file for unreadable JSON, unknown keys or values of the wrong type.
 Config loadConfig(const std::filesystem::path& file);
+// The shipped configuration, found without a flag.
+std::filesystem::path defaultConfigFile();
 void setConfig(const Config& c);
 const Config& config();
 

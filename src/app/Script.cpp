@@ -42,7 +42,7 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
         };
         auto point = [&] {
             args(2);
-            double x, y;
+            double x = 0, y = 0;  // fail() throws, but the compiler cannot see it
             if (!toNumber(w[2], x) || !toNumber(w[3], y)) fail("'" + cmd + "' needs two numbers");
             c.x = float(x);
             c.y = float(y);

@@ -58,6 +58,7 @@ std::string dumpState(Engine& e) {
     for (auto& [key, value] : e.settings().all())
         std::visit([&, k = key](auto& v) { settings[k] = v; }, value);
     j["settings"] = std::move(settings);
+    j["openedUrls"] = e.urlOpener().opened();
     return j.dump(2) + "\n";
 }
 

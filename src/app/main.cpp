@@ -4,15 +4,25 @@
 #include <iostream>
 #include <memory>
 
+#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
 #include "platform/Engine.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
+// life of the process: not ours to free, and not a leak of the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Quietly: standard error is the program's own, and tests read it line by line.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 namespace {
 
@@ -41,6 +51,8 @@ int main(int argc, char** argv) {
             checkScriptOutputs(script, options.script->string(), options.dataDir);
         }
         if (options.configFile) config = loadConfig(*options.configFile);
+        else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
+        if (options.adService) config.adServiceBaseUrl = *options.adService;
     } catch (const UsageError& e) {
         return usageFailure(e.what());
     }
@@ -49,8 +61,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<OutputFile> logFile;
     std::unique_ptr<RotatingLog> windowLog;
     Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
+    engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
+        options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
     setConfig(config);
+    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
+    ZebAdsClient::service.appId = config.appId;
+    engine.setImageDecoder(createImageDecoder());
     if (!engine.hasScene(options.scene)) return usageFailure("--scene: unknown scene '" + options.scene + "'");
 
     if (options.logFile) {
@@ -79,6 +96,7 @@ int main(int argc, char** argv) {
             std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                       << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
         };
+        engine.setUrlOpener(createDesktopUrlOpener());
         engine.loadSceneNow(options.scene);
         return runWindow(engine, window);
     } catch (const UsageError& e) {

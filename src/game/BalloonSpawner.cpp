@@ -142,14 +142,24 @@ void BalloonSpawner::SpawnTenPlusBalloon() { spawnSpecial(plusTenBalloon); }
 void BalloonSpawner::SpawnSMBalloon() { spawnSpecial(smBalloon); }
 void BalloonSpawner::SpawnBombBalloon() { spawnSpecial(bombBalloon); }
 
+// Which specials come in which mode. Challenge mode has none: a special is never the target,
+// its wrong pop costs nothing and its escape would open the early-pop window, so it would
+// only blur the one rule the mode teaches. Level 2 has no bombs: a balloon the child is right
+// to leave alone must not cost a life by rising over the top. The treats (+10, x2) come in
+// level 2 and count like any balloon there, so they are worth catching.
+bool BalloonSpawner::specialComes(ObjectHandle tpl) const {
+    if (currentState != GameStates::Playing || isChallangeMode) return false;
+    return !(tpl == bombBalloon && GameManager::isLevel2);
+}
+
 void BalloonSpawner::TimedTenPlusBalloon() {
-    if (currentState == GameStates::Playing) SpawnTenPlusBalloon();
+    if (specialComes(plusTenBalloon)) SpawnTenPlusBalloon();
 }
 void BalloonSpawner::TimedSMBalloon() {
-    if (currentState == GameStates::Playing) SpawnSMBalloon();
+    if (specialComes(smBalloon)) SpawnSMBalloon();
 }
 void BalloonSpawner::TimedBombBalloon() {
-    if (currentState == GameStates::Playing) SpawnBombBalloon();
+    if (specialComes(bombBalloon)) SpawnBombBalloon();
 }
 
 // A record beyond the row (left by an old version that overflowed) shows as the full row.

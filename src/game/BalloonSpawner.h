@@ -57,7 +57,7 @@ public:
     void ChangeBalloonToPop();
     void ChangeBalloonPopDuration();
     void BalloonPopDuration();
-    // Timer targets of the special kinds: spawn only while playing.
+    // Timer targets of the special kinds: spawn while playing, in the modes they belong to.
     void TimedTenPlusBalloon();
     void TimedSMBalloon();
     void TimedBombBalloon();
@@ -73,6 +73,7 @@ public:
 
 private:
     void spawnSpecial(ObjectHandle tpl);
+    bool specialComes(ObjectHandle tpl) const;
     bool bottomEdge(Vec3& lo, Vec3& hi) const;
     AudioSource* music() const;
     int storedBest() const;

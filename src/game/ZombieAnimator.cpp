@@ -5,11 +5,16 @@
 
 namespace sky {
 
-void ZombieAnimator::start() { hasRenderer = engine().spriteRenderer(object()) != nullptr; }
+void ZombieAnimator::start() {
+    hasRenderer = engine().spriteRenderer(object()) != nullptr;
+    createdAt = engine().clock().unscaledTime;
+}
 
 void ZombieAnimator::update() {
     if (!hasRenderer || sprites.empty()) return;
-    long n = long(float(engine().clock().timeSinceLevelLoad()) * framesPerSecond);
+    const Clock& clock = engine().clock();
+    const double t = unscaledTime ? clock.unscaledTime - createdAt : clock.timeSinceLevelLoad();
+    long n = long(float(t) * framesPerSecond);
     size_t index = size_t(n % long(sprites.size()));
     engine().spriteRenderer(object())->sprite = sprites[index];
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A looping flip-book: the frame shown is a pure function of scene time.
+// A looping flip-book: the frame shown is a pure function of scene time. A menu's character
+// may count real time instead, so it keeps moving on a title whose game time stands still.
 #include <vector>
 
 #include "platform/object/Component.h"
@@ -13,12 +14,14 @@ class ZombieAnimator : public ComponentOf<ZombieAnimator> {
 public:
     std::vector<Sprite> sprites;
     float framesPerSecond = 0;
+    bool unscaledTime = false;  // count real seconds since creation, not scene game time
 
     void start() override;
     void update() override;
 
 private:
     bool hasRenderer = false;  // looked up by object each frame: no pointer kept across frames
+    double createdAt = 0;      // unscaled time at creation
 };
 
 }  // namespace sky

@@ -44,8 +44,7 @@ ObjectHandle Engine::allocate(std::string name, ObjectHandle parent, bool isTemp
     o.handle_ = ObjectHandle{index, slot.generation};
     o.template_ = isTemplate;
     o.serial_ = ++serial_;
-    SceneId scene = buildingScene_ != kNoScene ? buildingScene_ : (loaded_.empty() ? kNoScene : loaded_.front().id);
-    o.scene_ = scene;
+    o.scene_ = scenes_.current();
     if (!isTemplate) order_.push_back(o.handle_);
     if (parent) setParent(o.handle_, parent);
     return o.handle_;
@@ -71,7 +70,19 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     if (auto* r = dynamic_cast<SpriteRenderer*>(c.get()); r && !o->renderer_) o->renderer_ = r;
     if (auto* col = dynamic_cast<Collider*>(c.get()); col && !o->collider_) o->collider_ = col;
     if (auto* t = dynamic_cast<UIText*>(c.get()); t && !o->text_) o->text_ = t;
-    if (!o->template_) pendingStart_.push_back(c->handle_);
+    o->steps_ |= c->steps_;
+    if (!o->template_) {
+        pendingStart_.push_back(c->handle_);
+        if ((c->steps_ & kUpdate) && !o->updating_) {
+            // Kept in creation order, as the per-frame pass runs; a component added to an old
+            // object is the rare case that inserts.
+            o->updating_ = true;
+            const Updating entry{o->serial_, h};
+            auto at = std::upper_bound(updating_.begin(), updating_.end(), entry,
+                                       [](const Updating& x, const Updating& y) { return x.serial < y.serial; });
+            updating_.insert(at, entry);
+        }
+    }
     o->components_.push_back(std::move(c));
 }
 
@@ -109,11 +120,10 @@ ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::u
 ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rotation) {
     if (!get(original)) return {};
     // Copies go to the active scene, never to one still being built elsewhere.
-    SceneId saved = buildingScene_;
-    if (buildingScene_ == kNoScene && !loaded_.empty()) buildingScene_ = loaded_.front().id;
+    SceneId saved = scenes_.useActive();
     std::unordered_map<uint64_t, ObjectHandle> map;
     ObjectHandle root = copyTree(original, {}, map);
-    buildingScene_ = saved;
+    scenes_.restore(saved);
     RefRemap remap(map);
     for (auto& [key, copy] : map)
         for (auto& c : get(copy)->components_) c->remapRefs(remap);
@@ -139,7 +149,7 @@ void Engine::freeObject(ObjectHandle h) {
     GameObject* o = get(h);
     if (!o) return;
     // A removal step may add components (never started): only the ones there now are told.
-    for (size_t i = 0, n = o->components_.size(); i < n; ++i) o->components_[i]->onDestroy();
+    dispatch(h, kDestroy, [](Component& c) { c.onDestroy(); });
     if (GameObject* p = get(o->transform.parent)) {
         auto& siblings = p->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
@@ -212,10 +222,9 @@ Vec3 Engine::worldPosition(ObjectHandle h) const {
     if (!p) return o->transform.localPosition;
     Vec3 pp = worldPosition(p->handle_);
     Vec3 ps = lossyScale(p->handle_);
-    float a = worldRotation(p->handle_).zDegrees() * kDegToRad;
     Vec3 l = o->transform.localPosition;
-    float lx = l.x * ps.x, ly = l.y * ps.y;
-    return {pp.x + lx * std::cos(a) - ly * std::sin(a), pp.y + lx * std::sin(a) + ly * std::cos(a), pp.z + l.z * ps.z};
+    Vec2 r = rotate({l.x * ps.x, l.y * ps.y}, worldRotation(p->handle_).zTurn());
+    return {pp.x + r.x, pp.y + r.y, pp.z + l.z * ps.z};
 }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
@@ -228,10 +237,8 @@ void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
     }
     Vec3 pp = worldPosition(parent->handle_);
     Vec3 ps = lossyScale(parent->handle_);
-    float a = -worldRotation(parent->handle_).zDegrees() * kDegToRad;
-    float dx = p.x - pp.x, dy = p.y - pp.y;
-    float rx = dx * std::cos(a) - dy * std::sin(a), ry = dx * std::sin(a) + dy * std::cos(a);
-    o->transform.localPosition = {ps.x != 0 ? rx / ps.x : 0, ps.y != 0 ? ry / ps.y : 0, ps.z != 0 ? (p.z - pp.z) / ps.z : 0};
+    Vec2 r = rotate({p.x - pp.x, p.y - pp.y}, worldRotation(parent->handle_).zTurn().inverse());
+    o->transform.localPosition = {ps.x != 0 ? r.x / ps.x : 0, ps.y != 0 ? r.y / ps.y : 0, ps.z != 0 ? (p.z - pp.z) / ps.z : 0};
 }
 
 namespace {
@@ -337,23 +344,16 @@ void Engine::startRoutine(Component& c, Routine r) {
 
 // ---- scenes -------------------------------------------------------------------------------
 
-void Engine::registerScene(std::string name, SceneBuild build) { sceneDefs_.emplace_back(std::move(name), std::move(build)); }
-
-bool Engine::hasScene(std::string_view name) const {
-    return std::any_of(sceneDefs_.begin(), sceneDefs_.end(), [&](auto& d) { return d.first == name; });
-}
-
-void Engine::loadScene(std::string_view name, LoadMode mode) { loadRequests_.push_back({std::string(name), mode}); }
+void Engine::registerScene(std::string name, SceneBuild build) { scenes_.add(std::move(name), std::move(build)); }
 
 void Engine::loadScene(int buildIndex, LoadMode mode) {
-    if (buildIndex < 0 || size_t(buildIndex) >= sceneDefs_.size()) {
+    std::string name = scenes_.nameAt(buildIndex);
+    if (name.empty()) {
         log_.write("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded");
         return;
     }
-    loadScene(sceneDefs_[size_t(buildIndex)].first, mode);
+    loadScene(name, mode);
 }
-
-void Engine::unloadScene(std::string_view name) { loadRequests_.push_back({std::string(name), LoadMode::Additive, true}); }
 
 bool Engine::loadSceneNow(std::string_view name, LoadMode mode) {
     if (passDepth_ > 0) {
@@ -361,73 +361,23 @@ bool Engine::loadSceneNow(std::string_view name, LoadMode mode) {
         loadScene(name, mode);
         return hasScene(name);
     }
-    return loadNamed(name, mode);
-}
-
-bool Engine::loadNamed(std::string_view name, LoadMode mode) {
-    for (size_t i = 0; i < sceneDefs_.size(); ++i)
-        if (sceneDefs_[i].first == name) {
-            doLoad(i, mode);
-            return true;
-        }
-    log_.write("Scene '" + std::string(name) + "' couldn't be loaded");
-    return false;
-}
-
-std::vector<std::string> Engine::loadedScenes() const {
-    std::vector<std::string> out;
-    for (auto& s : loaded_) out.push_back(s.name);
-    return out;
-}
-
-std::string Engine::sceneName(SceneId id) const {
-    for (auto& s : loaded_)
-        if (s.id == id) return s.name;
-    return {};
-}
-
-void Engine::unloadNow(SceneId id) {
-    // Every object of the scene, templates too, goes now: the scene is being replaced.
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        GameObject* o = slots_[i].object.get();
-        if (o && o->scene_ == id) markForRemoval(*o);
-    }
-    processRemovals();
-    loaded_.erase(std::remove_if(loaded_.begin(), loaded_.end(), [&](auto& s) { return s.id == id; }), loaded_.end());
-}
-
-void Engine::doLoad(size_t sceneIndex, LoadMode mode) {
-    if (mode == LoadMode::Single) {
-        while (!loaded_.empty()) unloadNow(loaded_.back().id);
-        pressed_.clear();
-        clock_.sceneLoadTime = clock_.time;
-    }
-    SceneId id = nextSceneId_++;
-    loaded_.push_back({id, sceneDefs_[sceneIndex].first});
-    SceneId saved = buildingScene_;
-    buildingScene_ = id;
     Pass pass(*this);
-    sceneDefs_[sceneIndex].second(*this);
-    buildingScene_ = saved;
-    flushStarts();
+    return scenes_.loadNow(*this, name, mode);
 }
 
-void Engine::processSceneLoads() {
-    // A load asked for while loading waits for the next frame's end.
-    std::vector<LoadRequest> requests;
-    requests.swap(loadRequests_);
-    for (auto& req : requests) {
-        if (req.unload) {
-            for (auto& s : loaded_)
-                if (s.name == req.name) {
-                    unloadNow(s.id);
-                    break;
-                }
-            continue;
-        }
-        loadNamed(req.name, req.mode);
-    }
+void Engine::removeSceneNow(SceneId id) {
+    // Every object of the scene, templates too, goes now: the scene is being replaced.
+    for (Slot& slot : slots_)
+        if (GameObject* o = slot.object.get(); o && o->scene_ == id) markForRemoval(*o);
+    processRemovals();
 }
+
+void Engine::sceneReplaced() {
+    pointers_.forgetPresses();
+    clock_.sceneLoadTime = clock_.time;
+}
+
+void Engine::buildScene(const SceneLoader::Build& build) { build(*this); }
 
 // ---- frame ----------------------------------------------------------------------------------
 
@@ -446,64 +396,10 @@ void Engine::flushStarts() {
             continue;
         }
         c->started_ = true;
-        c->start();
+        if (c->steps_ & kStart) c->start();
     }
     pendingStart_.clear();  // keeps its capacity: no allocation in steady state
     flushing_ = false;
-}
-
-void Engine::pointerDown(int pointer, Vec2 screenPixels) { pointerEvents_.push_back({true, pointer, screenPixels}); }
-
-void Engine::pointerUp(int pointer, Vec2 screenPixels) { pointerEvents_.push_back({false, pointer, screenPixels}); }
-
-bool Engine::sortsAbove(const GameObject& a, const GameObject& b) const {
-    auto key = [](const GameObject& o) {
-        if (o.renderer_) return std::pair{o.renderer_->sortingLayer, o.renderer_->orderInLayer};
-        if (o.text_) return std::pair{o.text_->sortingLayer, o.text_->orderInLayer};
-        return std::pair{0, 0};
-    };
-    auto ka = key(a), kb = key(b);
-    if (ka != kb) return ka > kb;
-    return a.serial_ > b.serial_;
-}
-
-ObjectHandle Engine::hitTest(Vec2 screenPixels) const {
-    const Camera* cam = mainCamera();
-    if (!cam) return {};
-    Vec3 w = cam->screenToWorld({screenPixels.x, screenPixels.y, 0});
-    const GameObject* best = nullptr;
-    for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
-        if (!o || !o->collider_ || o->removing_ || !activeInHierarchy(h)) continue;
-        if (!o->collider_->contains(w)) continue;
-        if (!best || sortsAbove(*o, *best)) best = o;
-    }
-    return best ? best->handle_ : ObjectHandle{};
-}
-
-void Engine::processPointers() {
-    std::vector<PointerEvent> events;
-    events.swap(pointerEvents_);
-    for (const PointerEvent& e : events) {
-        lastPointer_ = e.pos;
-        if (e.down) {
-            ObjectHandle target = hitTest(e.pos);
-            std::erase_if(pressed_, [&](auto& p) { return p.first == e.pointer; });
-            if (!target) continue;
-            pressed_.emplace_back(e.pointer, target);
-            GameObject* o = get(target);
-            for (size_t i = 0, n = o->components_.size(); i < n && get(target); ++i) get(target)->components_[i]->onPress();
-        } else {
-            auto it = std::find_if(pressed_.begin(), pressed_.end(), [&](auto& p) { return p.first == e.pointer; });
-            if (it == pressed_.end()) continue;
-            ObjectHandle target = it->second;
-            pressed_.erase(it);
-            GameObject* o = get(target);
-            if (!o) continue;
-            for (size_t i = 0, n = o->components_.size(); i < n && get(target); ++i) get(target)->components_[i]->onRelease();
-        }
-        flushStarts();
-    }
 }
 
 void Engine::runUpdates() {
@@ -517,17 +413,26 @@ void Engine::runUpdates() {
     deferredStart_.resize(waiting);
     flushStarts();
     // Objects created during the pass get their first update next frame.
-    const size_t n = order_.size();
+    const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
-        ObjectHandle h = order_[i];
+        ObjectHandle h = updating_[i].object;
         GameObject* o = get(h);
         if (!o || !o->activeSelf || !activeInHierarchy(h)) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component& c = *o->components_[k];
+        dispatch(h, kUpdate, [](Component& c) {
             if (c.started_) c.update();
-        }
+        });
     }
     flushStarts();
+}
+
+void Engine::runTimers() {
+    timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {
+        Component* c = get(target);
+        if (!c) return false;
+        m.call(*c, Arg{});
+        flushStarts();
+        return get(target) != nullptr;
+    });
 }
 
 void Engine::runRoutines() {
@@ -566,7 +471,7 @@ void Engine::checkVisibility() {
         bool wasSeen = o->seen_;
         o->seen_ = seen;
         if (wasSeen && !seen) {
-            for (size_t k = 0; k < o->components_.size() && get(h); ++k) get(h)->components_[k]->onBecameInvisible();
+            dispatch(h, kInvisible, [](Component& c) { c.onBecameInvisible(); });
             flushStarts();
         }
     }
@@ -578,29 +483,25 @@ void Engine::processRemovals() {
     if (removals_.empty()) return;
     removals_.clear();
     std::erase_if(order_, [&](ObjectHandle h) { return get(h) == nullptr; });
+    std::erase_if(updating_, [&](const Updating& u) { return get(u.object) == nullptr; });
 }
 
 void Engine::frame(double realSeconds) {
     Pass pass(*this);
     clock_.advance(realSeconds);
-    processPointers();                                    // 1
+    pointers_.process(*this);                             // 1
     runUpdates();                                         // 2
-    timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {  // 3
-        Component* c = get(target);
-        if (!c) return false;
-        m.call(*c, Arg{});
-        flushStarts();
-        return get(target) != nullptr;
-    });
+    runTimers();                                          // 3
     tweens_.update(*this, clock_.deltaTime);              // 4
     runRoutines();
     checkVisibility();                                    // 5
     processRemovals();                                    // 6
     orphans_.clear();
     flushStarts();  // copies made by removal steps
-    processSceneLoads();
+    scenes_.loadRequested(*this);
     if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
+    keys_.endFrame();
     drewLastFrame_ = draw();                              // 7
 }
 
@@ -608,12 +509,9 @@ void Engine::applicationQuit() {
     if (quitDone_) return;
     Pass pass(*this);
     quitDone_ = true;
-    for (ObjectHandle h : std::vector<ObjectHandle>(order_)) {
-        GameObject* o = get(h);
-        if (!o) continue;
-        for (size_t k = 0; k < o->components_.size() && get(h); ++k) get(h)->components_[k]->onApplicationQuit();
-    }
+    for (ObjectHandle h : std::vector<ObjectHandle>(order_)) dispatch(h, kQuit, [](Component& c) { c.onApplicationQuit(); });
     settings().save();
+    analytics_->flush();
 }
 
 // ---- audio ------------------------------------------------------------------------------------

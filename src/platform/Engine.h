@@ -1,7 +1,9 @@
 #pragma once
 // The Engine owns everything a running game has: objects and scenes, clock, timers, tweens,
 // routines, settings, log, random source and the backends. Tests make their own, with a
-// temporary data folder, a fixed seed and recording backends.
+// temporary data folder, a fixed seed and recording backends. It is a short facade: scenes
+// live in scene/SceneLoader, taps in input/Pointers, calls by name in time/Timers, tweens in
+// tween/Tweens.
 //
 // One frame, in this order (Engine::frame):
 //   1. pointer events          (press, release)
@@ -13,6 +15,29 @@
 //   7. drawing
 // Creation steps run once, after the call that created the object returns and before the
 // frame ends, so the creator can still set a copy up.
+//
+// The world lock. Any step may change the world: creation, per-frame, press, release, timer
+// calls (single and repeating), tween completions, routines, became-invisible, removal and
+// quit steps, and messages sent from them. While such a pass runs, each change is one of:
+//   at once, safe for the rest of the pass:
+//     createObject, instantiate     the object exists now; its creation steps run when the
+//                                   current step returns; its first update is next frame
+//     add<T>                        the same for the new component
+//     setActive, setParent, transforms, sendMessage, settings, setTimeScale (the clock
+//                                   reads it at the next frame's start)
+//     invoke, invokeRepeating       due at a later timer pass, never the running one
+//     cancelInvoke                  pending calls go, and a repeating call cancelled from
+//                                   inside itself does not come round again
+//     tweens                        advance from the next tween pass; cancel stops them now
+//     startRoutine                  its first step runs at once
+//   at a point of the frame:
+//     destroy                       removal point (6): the object stays whole until then
+//     loadScene, unloadScene, and loadSceneNow called from a step: scene-load point (6),
+//                                   after removals; a load asked for while loading waits
+//                                   for the next frame's end
+//     requestQuit                   after the scene loads (6)
+// A call that can't be honoured (a dead handle, a parent cycle, an unknown name) logs one
+// line and does nothing, in release builds too.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,12 +45,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/analytics/Analytics.h"
 #include "platform/audio/Audio.h"
+#include "platform/image/ImageDecoder.h"
+#include "platform/input/Keys.h"
+#include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
+#include "platform/scene/SceneLoader.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Routine.h"
 #include "platform/time/Timers.h"
@@ -44,8 +75,6 @@ struct EngineOptions {
     ScreenSize screen{540, 960};
 };
 
-enum class LoadMode { Single, Additive };
-
 class Engine {
 public:
     explicit Engine(EngineOptions options);
@@ -61,6 +90,7 @@ public:
     ObjectHandle createTemplate(std::string name, ObjectHandle parent = {});
     template <class T> T& add(ObjectHandle h) {
         auto c = std::make_unique<T>();
+        c->steps_ = Component::stepsOf<T>();
         T& ref = *c;
         attach(h, std::move(c));
         return ref;
@@ -114,22 +144,23 @@ public:
     // Build index is the order of registration.
     void registerScene(std::string name, SceneBuild build);
     // Requests a load; it happens at the end of the frame, after removals.
-    void loadScene(std::string_view name, LoadMode mode = LoadMode::Single);
+    void loadScene(std::string_view name, LoadMode mode = LoadMode::Single) { scenes_.request(name, mode); }
     void loadScene(int buildIndex, LoadMode mode = LoadMode::Single);
-    void unloadScene(std::string_view name);
-    // Loads at once (start-up and tests). Returns false for an unknown scene.
+    void unloadScene(std::string_view name) { scenes_.requestUnload(name); }
+    // Loads at once (start-up and tests); from inside a step it is a request like loadScene.
+    // Returns false for an unknown scene.
     bool loadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
-    bool hasScene(std::string_view name) const;
-    std::vector<std::string> loadedScenes() const;  // bottom first
-    std::string sceneName(SceneId id) const;
+    bool hasScene(std::string_view name) const { return scenes_.has(name); }
+    std::vector<std::string> loadedScenes() const { return scenes_.loadedNames(); }  // bottom first
+    std::string sceneName(SceneId id) const { return scenes_.nameOf(id); }
 
     // ---- frames and input ------------------------------------------------------------
     void frame(double realSeconds);
-    void pointerDown(int pointer, Vec2 screenPixels);  // pixels from the bottom-left
-    void pointerUp(int pointer, Vec2 screenPixels);
+    void pointerDown(int pointer, Vec2 screenPixels) { pointers_.down(pointer, screenPixels); }  // pixels from the bottom-left
+    void pointerUp(int pointer, Vec2 screenPixels) { pointers_.up(pointer, screenPixels); }
     // The topmost active object with a collider under a screen point.
-    ObjectHandle hitTest(Vec2 screenPixels) const;
-    Vec2 lastPointer() const { return lastPointer_; }
+    ObjectHandle hitTest(Vec2 screenPixels) const { return Pointers::hitTest(*this, screenPixels); }
+    Vec2 lastPointer() const { return pointers_.last(); }
 
     // Runs the creation steps of everything created since the last call. The engine calls it
     // after every step it dispatches; code that drives the engine from outside may call it too.
@@ -169,6 +200,17 @@ public:
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
 
+    // Decodes downloaded pictures; none until a backend gives one.
+    const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
+    void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Opens web addresses; records them only, until the window gives the desktop's opener.
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
+    // The window fills the keyboard; components poll it in their per-frame step.
+    Keys& keys() { return keys_; }
+    AnalyticsLogger& analytics() { return *analytics_; }
+    void setAnalytics(std::unique_ptr<AnalyticsLogger> a) { analytics_ = a ? std::move(a) : std::make_unique<NoAnalytics>(); }
+
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
     AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
@@ -176,42 +218,16 @@ public:
     void playClipAtPoint(AudioClip clip, Vec3 where, float volume = 1);
 
 private:
+    friend class SceneLoader;
+    friend class Pointers;
     struct Slot {
         uint32_t generation = 1;
         std::unique_ptr<GameObject> object;
-    };
-    struct SceneEntry {
-        SceneId id;
-        std::string name;
-    };
-    struct LoadRequest {
-        std::string name;
-        LoadMode mode;
-        bool unload = false;
-    };
-    struct PointerEvent {
-        bool down;
-        int pointer;
-        Vec2 pos;
     };
     struct RoutineEntry {
         ObjectHandle owner;
         Routine::Handle handle;
     };
-
-    ObjectHandle allocate(std::string name, ObjectHandle parent, bool isTemplate);
-    void attach(ObjectHandle h, std::unique_ptr<Component> c);
-    ObjectHandle copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map);
-    void markForRemoval(GameObject& o);
-    void freeObject(ObjectHandle h);
-    void processPointers();
-    void runUpdates();
-    void runRoutines();
-    void checkVisibility();
-    void processRemovals();
-    void processSceneLoads();
-    void doLoad(size_t sceneIndex, LoadMode mode);
-    bool loadNamed(std::string_view name, LoadMode mode);
     // Held while any step runs: what would free objects under a running pass waits instead.
     struct Pass {
         explicit Pass(Engine& e) : engine(e) { ++engine.passDepth_; }
@@ -220,8 +236,34 @@ private:
         Pass& operator=(const Pass&) = delete;
         Engine& engine;
     };
-    void unloadNow(SceneId id);
-    bool sortsAbove(const GameObject& a, const GameObject& b) const;
+
+    // Runs one step on the components of an object that override it, over the components
+    // there when it begins (a step may add more; they wait for their creation step) and
+    // stopping if the object is freed.
+    template <class Fn> void dispatch(ObjectHandle h, Step step, Fn&& fn) {
+        GameObject* o = get(h);
+        if (!o || !(o->steps_ & step)) return;
+        for (size_t i = 0, n = o->components_.size(); i < n; ++i) {
+            Component& c = *o->components_[i];
+            if (c.steps_ & step) fn(c);
+            if (!get(h)) return;
+        }
+    }
+
+    ObjectHandle allocate(std::string name, ObjectHandle parent, bool isTemplate);
+    void attach(ObjectHandle h, std::unique_ptr<Component> c);
+    ObjectHandle copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map);
+    void markForRemoval(GameObject& o);
+    void freeObject(ObjectHandle h);
+    void runUpdates();
+    void runTimers();
+    void runRoutines();
+    void checkVisibility();
+    void processRemovals();
+    // Scene loading's hooks into the world.
+    void removeSceneNow(SceneId id);
+    void sceneReplaced();
+    void buildScene(const SceneLoader::Build& build);
 
     EngineOptions options_;
     Log log_;
@@ -232,26 +274,30 @@ private:
     SpriteRegistry sprites_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
+    std::unique_ptr<AnalyticsLogger> analytics_ = std::make_unique<NoAnalytics>();
+    Keys keys_;
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
-    std::vector<ObjectHandle> order_;  // live scene objects, oldest first
+    std::vector<ObjectHandle> order_;     // live scene objects, oldest first
+    // Those with a component that updates, oldest first. The serial is kept beside the handle:
+    // removal steps may add objects while freed ones are still listed.
+    struct Updating {
+        uint64_t serial;
+        ObjectHandle object;
+    };
+    std::vector<Updating> updating_;
     std::vector<ObjectHandle> removals_;
     std::vector<ComponentHandle> pendingStart_;
     std::vector<ComponentHandle> deferredStart_;  // waiting for their object to become active
     std::vector<RoutineEntry> routines_;
-    std::vector<PointerEvent> pointerEvents_;
-    std::vector<std::pair<int, ObjectHandle>> pressed_;  // pointer -> object it went down on
-    Vec2 lastPointer_;
+    Pointers pointers_;
     uint64_t serial_ = 0;
-
-    std::vector<std::pair<std::string, SceneBuild>> sceneDefs_;
-    std::vector<SceneEntry> loaded_;
-    std::vector<LoadRequest> loadRequests_;
-    SceneId nextSceneId_ = 1;
-    SceneId buildingScene_ = kNoScene;
+    SceneLoader scenes_;
 
     std::vector<std::pair<std::string, Audio::WavMaker>> clips_;
     bool flushing_ = false;

@@ -24,13 +24,18 @@ constexpr SpriteDef kSprites[] = {
     {"digit_4", 60, 80, 180}, {"digit_5", 60, 80, 180}, {"digit_6", 60, 80, 180}, {"digit_7", 60, 80, 180},
     {"digit_8", 60, 80, 180}, {"digit_9", 60, 80, 180},
     {"life_on", 80, 80, 200},            {"life_off", 80, 80, 200},
-    {"btn_pause", 120, 120, 160},        {"btn_play", 120, 120, 120},          {"btn_replay", 120, 120, 120},
+    {"btn_pause", 150, 150, 160},        {"btn_play", 120, 120, 120},          {"btn_replay", 120, 120, 120},
     {"btn_home", 120, 120, 120},         {"btn_music_on", 120, 120, 160},      {"btn_music_off", 120, 120, 160},
     {"htp_level1", 460, 520, 100},       {"htp_level2", 460, 520, 100},        {"htp_challenge", 460, 520, 100},
     {"pause_panel", 420, 300, 100},      {"gameover_panel", 480, 620, 100},
     {"burst", 160, 160, 100},            {"point", 90, 60, 100},
     {"header_backdrop", 300, 120, 100},  {"arrow", 80, 120, 160},
     {"white", 8, 8, 8},
+    {"cloud", 300, 160, 100},            {"title", 480, 200, 100},             {"btn_start", 200, 200, 120},
+    {"tap_hint", 110, 110, 120},
+    {"buddy_0", 240, 300, 110},          {"buddy_1", 240, 300, 110},           {"buddy_2", 240, 300, 110},
+    {"level_easy", 240, 260, 100},       {"level_medium", 240, 260, 100},      {"level_high", 240, 260, 100},
+    {"level_challenge", 240, 260, 100},
 };
 }  // namespace
 

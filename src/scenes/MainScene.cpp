@@ -6,30 +6,35 @@
 
 #include "game/BalloonScript.h"
 #include "game/BalloonSpawner.h"
+#include "game/BombBlast.h"
 #include "game/FadeInOutObject.h"
 #include "game/GameManager.h"
 #include "game/GameOverScript.h"
+#include "game/HomeScript.h"
 #include "game/LaunchAgainScript.h"
 #include "game/LivesDisplayScript.h"
+#include "game/MusicButtonScript.h"
+#include "game/PauseButtonScript.h"
 #include "game/PointScript.h"
 #include "game/PopScript.h"
-#include "game/ResumeScript.h"
 #include "game/PoppingScript.h"
+#include "game/ResumeScript.h"
 #include "game/ScoreDisplayScript.h"
+#include "game/cameraShake.h"
+#include "menus/AdjustPosition.h"
+#include "menus/AnchorScript.h"
+#include "menus/EscapeKeyScript.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
+#include "scenes/SceneKit.h"
 
 namespace sky {
 
 namespace {
-
-// Sorting layers, back to front.
-constexpr int kBackground = -100, kBalloons = 10, kEffects = 20, kHud = 50, kOverlay = 80;
 
 struct Kind {
     const char* name;
@@ -44,34 +49,18 @@ constexpr Kind kSimpleKinds[] = {
     {"Moon", "balloon_moon", {0.62f, 0.40f, 0.95f, 1}},   {"Flower", "balloon_flower", {1.0f, 0.62f, 0.15f, 1}},
 };
 
-SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order = 0, Color color = {}) {
-    auto& r = e.add<SpriteRenderer>(h);
-    r.sprite = sprite(e, spriteName);
-    r.sortingLayer = layer;
-    r.orderInLayer = order;
-    r.color = color;
-    return r;
-}
-
-void place(Engine& e, ObjectHandle h, Vec3 p, float scale = 1) {
-    GameObject& o = *e.get(h);
-    o.transform.localPosition = p;
-    o.transform.localScale = {scale, scale, 1};
-}
-
-void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, int order) {
-    auto& t = e.add<UIText>(h);
-    t.text = std::move(line);
-    t.height = height;
-    t.sortingLayer = layer;
-    t.orderInLayer = order;
-}
-
 // A dim veil over the whole view under an overlay.
 void veil(Engine& e, ObjectHandle parent, float alpha) {
     ObjectHandle v = e.createTemplate("Veil", parent);
     place(e, v, {0, 0, 0}, 40);
     draw(e, v, "white", kOverlay, 0, {0.08f, 0.10f, 0.22f, alpha});
+}
+
+AnchorScript& anchor(Engine& e, ObjectHandle h, AnchorScript::XAnchorLocations x, AnchorScript::YAnchorLocations y) {
+    auto& a = e.add<AnchorScript>(h);
+    a.xAnchorLocation = x;
+    a.yAnchorLocation = y;
+    return a;
 }
 
 ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::BalloonCategory category,
@@ -99,7 +88,7 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     veil(e, o, 0.35f);
     ObjectHandle t = e.createTemplate("Caption", o);
     place(e, t, {0, -2.05f, 0});
-    text(e, t, line, 0.34f, kOverlay, 2);
+    text(e, t, line, 0.29f, kOverlay, 2);
     return o;
 }
 
@@ -125,31 +114,28 @@ std::vector<Sprite> digitSprites(Engine& e) {
 }  // namespace
 
 void buildMainScene(Engine& e) {
+    using X = AnchorScript::XAnchorLocations;
+    using Y = AnchorScript::YAnchorLocations;
     // Camera first: the play scene's controllers sit on it, spawner before game manager, so
     // the spawner's reset runs before the how-to-play overlay holds the game.
-    ObjectHandle camObj = e.createObject("Main Camera");
-    e.get(camObj)->tag = "MainCamera";
-    auto& cam = e.add<Camera>(camObj);
-    cam.orthographicSize = 5;
+    ObjectHandle camObj;
+    auto& cam = mainCamera(e, camObj);
     auto& spawner = e.add<BalloonSpawner>(camObj);
     auto& manager = e.add<GameManager>(camObj);
     auto& music = e.add<AudioSource>(camObj);
     music.clip = clip(e, "music");
     music.loop = true;
+    e.add<cameraShake>(camObj);  // a bomb's burst gives the screen a jolt
+    skyBackdrop(e, cam);
 
-    const float top = cam.viewportToWorld({0, 1, 0}).y;
-    const float left = cam.viewportToWorld({0, 0, 0}).x;
-    const float right = cam.viewportToWorld({1, 0, 0}).x;
-
-    ObjectHandle skyObj = e.createObject("Sky");
-    const float skyWidth = 1708.0f / 96.0f;
-    place(e, skyObj, {0, 0, 0}, std::max(1.0f, (right - left) / skyWidth));
-    draw(e, skyObj, "sky", kBackground);
-
-    // Effects left by a pop.
+    // Effects left by a pop. A bomb leaves a burst of its own that shakes the screen.
     ObjectHandle explosion = e.createTemplate("Explosion");
     draw(e, explosion, "burst", kEffects);
     e.add<PopScript>(explosion).popSound = clip(e, "pop");
+    ObjectHandle bombExplosion = e.createTemplate("Explosion");
+    draw(e, bombExplosion, "burst", kEffects);
+    e.add<PopScript>(bombExplosion).popSound = clip(e, "pop");
+    e.add<BombBlast>(bombExplosion);
     ObjectHandle point = e.createTemplate("Point");
     draw(e, point, "point", kEffects, 1);
     e.add<PointScript>(point);
@@ -161,75 +147,99 @@ void buildMainScene(Engine& e) {
     spawner.smBalloon = balloonTemplate(e, {"Multiplier", "balloon_multiplier", {0.20f, 0.85f, 0.85f, 1}},
                                         BalloonScript::BalloonCategory::scoreMultiplier, explosion, point);
     spawner.bombBalloon = balloonTemplate(e, {"Bomb", "balloon_bomb", {0.42f, 0.42f, 0.50f, 1}},
-                                          BalloonScript::BalloonCategory::bomb, explosion, point);
+                                          BalloonScript::BalloonCategory::bomb, bombExplosion, point);
     // Special balloons: a ten-plus now and then, a bomb to tempt, a rare doubler as a treat.
     spawner.tenPlusInterval = 7;
     spawner.bombInterval = 11;
     spawner.smInterval = 19;
 
-    // Score, top left; lives, top right.
+    // Score in the top-left corner, lives in the top-right: each row hangs from an anchor set
+    // on the very corner, so it keeps its margin whatever the screen's shape.
     ObjectHandle score = e.createObject("ScoreDisplay");
     e.get(score)->tag = "scoreDisplay";
-    place(e, score, {left + 0.35f, top - 0.45f, 0});
+    anchor(e, score, X::Left, Y::Top);
     auto& scoreScript = e.add<ScoreDisplayScript>(score);
     scoreScript.sprites = digitSprites(e);
-    scoreScript.renderers = digitRow(e, score, false, 5, {0, 0, 0}, 0.36f, 1.0f, kHud, 0);
+    scoreScript.renderers = digitRow(e, score, false, 5, {0.35f, -0.45f, 0}, 0.36f, 1.0f, kHud, 0);
 
     ObjectHandle lives = e.createObject("LivesDisplay");
     e.get(lives)->tag = "livesDisplay";
-    place(e, lives, {right - 0.35f - 2 * 0.46f, top - 0.45f, 0});
+    anchor(e, lives, X::Right, Y::Top);
     auto& livesScript = e.add<LivesDisplayScript>(lives);
     livesScript.lifeRemainingSprite = sprite(e, "life_on");
     livesScript.lifeFinishedSprite = sprite(e, "life_off");
     for (int i = 0; i < 3; ++i) {
         ObjectHandle icon = e.createObject("Life" + std::to_string(i), lives);
-        place(e, icon, {0.46f * float(i), 0, 0});
+        place(e, icon, {-0.35f - 0.46f * float(2 - i), -0.45f, 0});
         draw(e, icon, "life_on", kHud);
         livesScript.renderers.push_back(icon);
     }
 
-    // Challenge header: the target balloon with its caption, and an arrow that points at it
-    // until the first right pop.
-    const float headerY = top - 1.4f;
+    // Challenge header, hung from the top centre: the target balloon with its caption, and
+    // an arrow that points at it until the first right pop. The target picture has no
+    // collider: a press on it would count as a right pop.
+    const float headerY = -1.4f;
     ObjectHandle header = e.createObject("BalloonHeader");
-    place(e, header, {0, headerY, 0});
-    draw(e, header, "header_backdrop", kHud);
-    ObjectHandle caption = e.createObject("TargetBalloonText");
+    anchor(e, header, X::Center, Y::Top);
+    ObjectHandle backdrop = e.createObject("HeaderBackdrop", header);
+    place(e, backdrop, {0, headerY, 0});
+    draw(e, backdrop, "header_backdrop", kHud);
+    ObjectHandle caption = e.createObject("TargetBalloonText", header);
     place(e, caption, {-0.42f, headerY, 0});
     text(e, caption, "Pop this one!", 0.27f, kHud, 2);
-    ObjectHandle target = e.createObject("BalloonToPop");
+    ObjectHandle target = e.createObject("BalloonToPop", header);
     place(e, target, {0.95f, headerY, 0}, 0.62f);
-    draw(e, target, kSimpleKinds[0].sprite, kHud, 1);  // white: the pattern names the kind
+    draw(e, target, kSimpleKinds[0].sprite, kHud, 1);
     auto& targetScript = e.add<BalloonScript>(target);
     targetScript.isStaticBalloon = true;
     targetScript.explosion = explosion;
     targetScript.point = point;
     targetScript.balloonName = kSimpleKinds[0].name;
     ObjectHandle arrow = e.createObject("Arrow");
-    place(e, arrow, {0.95f, headerY - 1.25f, 0});
-    e.get(arrow)->transform.localRotation = Quat::fromZDegrees(180);
-    draw(e, arrow, "arrow", kHud, 3);
-    e.add<FadeInOutObject>(arrow);  // a gentle pulse draws a small child's eye to the target
+    anchor(e, arrow, X::Center, Y::Top);
+    ObjectHandle arrowPicture = e.createObject("ArrowPicture", arrow);
+    place(e, arrowPicture, {0.95f, headerY - 1.3f, 0});
+    e.get(arrowPicture)->transform.localRotation = Quat::fromZDegrees(180);
+    draw(e, arrowPicture, "arrow", kHud, 3);
+    e.add<FadeInOutObject>(arrowPicture);  // a gentle pulse draws a small child's eye to the target
     spawner.balloonHeader = header;
     spawner.balloonToPopGO = target;
     spawner.targetBalloonTxt = caption;
+
+    // Controls stand above the bottom strip, where the banner goes. The pause button hugs the
+    // bottom-right corner and is lifted from there; Escape presses it.
+    ObjectHandle pauseButton = button(e, "PauseButton", "btn_pause", {}, false, {0, 0, 0}, kHud, 5);
+    anchor(e, pauseButton, X::Right, Y::Bottom);
+    e.add<PauseButtonScript>(pauseButton);
+    e.add<EscapeKeyScript>(pauseButton);
+    // The music button mirrors it on the left, at the height the lift gives the pause button
+    // on this screen; it keeps that place as a share of the screen, so it follows a resized
+    // window.
+    ObjectHandle musicButton = button(e, "MusicButton", "btn_music_on", {}, false, {0, 0, 0}, kHud, 5);
+    const ScreenSize screen = e.screen();
+    const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
+    const float pauseCentre = pauseArt.heightUnits() * 0.5f * cam.pixelsPerUnit() + 50 + pauseArt.pixelHeight * 0.5f;
+    auto& pin = e.add<AdjustPosition>(musicButton);
+    pin.xPercentage = 100 * 0.5f / (cam.viewBounds().width());
+    pin.yPercentage = 100 * pauseCentre / float(screen.height);
+    auto& musicScript = e.add<MusicButtonScript>(musicButton);
+    musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};
 
     // How-to-play overlays, one per mode.
     manager.goHTP_Level1 = howToPlay(e, "HowToPlayLevel1", "htp_level1", "Tap the balloons to pop them!");
     manager.goHTP_Level2 = howToPlay(e, "HowToPlayLevel2", "htp_level2", "Pop them before they fly away!");
     manager.goHTP_Challenge = howToPlay(e, "HowToPlayChallenge", "htp_challenge", "Pop only the one at the top!");
 
-    // Pause overlay: the resume button sits on the panel.
+    // Pause overlay: home, resume and play again side by side on the panel, resume in the
+    // middle where a child's finger goes first.
     ObjectHandle pause = e.createTemplate("PauseOverlay");
     veil(e, pause, 0.45f);
     ObjectHandle panel = e.createTemplate("PausePanel", pause);
     place(e, panel, {0, 0.4f, 0});
     draw(e, panel, "pause_panel", kOverlay, 1);
-    ObjectHandle resume = e.createTemplate("ResumeButton", pause);
-    place(e, resume, {0, -0.2f, 0});
-    draw(e, resume, "btn_play", kOverlay, 2);
-    e.add<Collider>(resume);
-    e.add<ResumeScript>(resume);
+    e.add<HomeScript>(button(e, "HomeButton", "btn_home", pause, true, {-1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
+    e.add<ResumeScript>(button(e, "ResumeButton", "btn_play", pause, true, {0, -0.2f, 0}, kOverlay, 2));
+    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", pause, true, {1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
     spawner.pause = pause;
 
     // Game-over panel: the score and the best score, right-aligned, with play-again and home.
@@ -241,15 +251,8 @@ void buildMainScene(Engine& e) {
     overScript.numberSprites = digitSprites(e);
     overScript.currentScoreRenderers = digitRow(e, over, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
     overScript.highScoreRenderers = digitRow(e, over, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    ObjectHandle again = e.createTemplate("PlayAgainButton", over);
-    place(e, again, {-0.9f, -2.3f, 0});
-    draw(e, again, "btn_replay", kOverlay, 2);
-    e.add<Collider>(again);
-    e.add<LaunchAgainScript>(again);
-    ObjectHandle home = e.createTemplate("HomeButton", over);
-    place(e, home, {0.9f, -2.3f, 0});
-    draw(e, home, "btn_home", kOverlay, 2);
-    e.add<Collider>(home);
+    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", over, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
+    e.add<HomeScript>(button(e, "HomeButton", "btn_home", over, true, {0.9f, -2.3f, 0}, kOverlay, 2));
     spawner.gameOver = over;
 }
 

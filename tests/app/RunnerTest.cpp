@@ -11,6 +11,7 @@
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -31,9 +32,11 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     // Runs skypop with the arguments; returns its exit status. Output goes to dir/out.
+    // Headless runs need no display; without one, the X and D-Bus libraries that a display
+    // pulls in (and their leaks, which the sanitizer build would count) stay out of the run.
     int run(const std::string& args) {
-        std::string cmd = std::string(SKYPOP_BINARY) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SKYPOP_BINARY) + " " + args + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string();
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -51,18 +54,21 @@ protected:
 };
 
 TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
-    auto script = write("play.txt",
-                        "# dismiss the overlay, then pop whatever comes\n"
-                        "0.5 tap 0.5 0.5\n"
-                        "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
-                        "5 dump-state " + (dir / "mid.json").string() + "\n");
-    std::string base = "--headless --seconds 8 --seed 11 --script " + script.string();
-    ASSERT_EQ(run(base + " --data-dir " + (dir / "d1").string() + " --log " + (dir / "l1").string() +
-                  " --dump-state " + (dir / "s1.json").string()), 0) << err();
-    std::string mid1 = readFile(dir / "mid.json");
-    ASSERT_EQ(run(base + " --data-dir " + (dir / "d2").string() + " --log " + (dir / "l2").string() +
-                  " --dump-state " + (dir / "s2.json").string()), 0) << err();
-    EXPECT_EQ(readFile(dir / "mid.json"), mid1);
+    // Each run writes its own files, so a second run can't pass by finding the first one's.
+    auto runOnce = [&](const std::string& n) {
+        auto script = write("play" + n + ".txt",
+                            "# dismiss the overlay, then pop whatever comes\n"
+                            "0.5 tap 0.5 0.5\n"
+                            "3 tap-tag balloon\n3.5 tap-tag balloon\n4 tap-tag balloon\n"
+                            "5 dump-state " + (dir / ("mid" + n + ".json")).string() + "\n");
+        return run("--headless --scene Main --seconds 8 --seed 11 --script " + script.string() + " --data-dir " +
+                   (dir / ("d" + n)).string() + " --log " + (dir / ("l" + n)).string() + " --dump-state " +
+                   (dir / ("s" + n + ".json")).string());
+    };
+    ASSERT_EQ(runOnce("1"), 0) << err();
+    ASSERT_EQ(runOnce("2"), 0) << err();
+    EXPECT_EQ(readFile(dir / "mid1.json"), readFile(dir / "mid2.json"));
+    EXPECT_NE(readFile(dir / "mid1.json").find("\"frame\": 300"), std::string::npos) << "the mid-run dump is of frame 300";
     std::string dump = readFile(dir / "s1.json");
     EXPECT_EQ(dump, readFile(dir / "s2.json"));
     EXPECT_EQ(readFile(dir / "l1"), readFile(dir / "l2"));
@@ -73,7 +79,7 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
 
 TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
     auto script = write("s.txt", "0.2 tap 0.5 0.5\n2.5 tap-tag balloon\n3 quit\n9 tap 0.5 0.5\n");
-    ASSERT_EQ(run("--headless --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
+    ASSERT_EQ(run("--headless --scene Main --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
                   " --dump-state " + (dir / "s.json").string()), 0) << err();
     std::string dump = readFile(dir / "s.json");
     EXPECT_NE(dump.find("\"score\": 5"), std::string::npos) << dump;
@@ -155,7 +161,7 @@ TEST_P(RunnerFailingWrite, EndsTheRunWithStatusTwoNamingThePlace) {
     std::filesystem::create_symlink("/dev/full", dir / "full.png");
     write("s.txt", inDir(c.scriptText));
     const std::string args = inDir(c.args);
-    EXPECT_EQ(run("--headless --seconds 2 --script " + (dir / "s.txt").string() + " --data-dir " +
+    EXPECT_EQ(run("--headless --scene Main --seconds 2 --script " + (dir / "s.txt").string() + " --data-dir " +
                   (dir / "data").string() + " " + args), 2);
     EXPECT_NE(err().find(c.message), std::string::npos) << err();
 }
@@ -171,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
     write("file", "in the way");
     auto script = write("s.txt", "0.5 tap 0.5 0.5\n2 tap-tag balloon\n2.5 tap-tag balloon\n");
-    ASSERT_EQ(run("--headless --seconds 4 --script " + script.string() + " --data-dir " + (dir / "file" / "d").string()), 0);
+    ASSERT_EQ(run("--headless --scene Main --seconds 4 --script " + script.string() + " --data-dir " +
+                  (dir / "file" / "d").string()), 0);
     const std::string text = err();
     EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -198,7 +205,7 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::create_directory(dir / "open");
     fs::permissions(dir / "open", fs::perms::all);
-    const std::string cmd = as + SKYPOP_BINARY + " --headless --seconds 1 --data-dir " + data.string() +
+    const std::string cmd = as + SKYPOP_BINARY + " --headless --scene Main --seconds 1 --data-dir " + data.string() +
                             " --dump-state " + (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
     const int status = std::system(cmd.c_str());
     fs::permissions(data, fs::perms::owner_all);
@@ -212,16 +219,26 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
 TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
     // No display at all: the window cannot open, but the scene has started and said so.
     const std::string data = (dir / "data").string();
-    for (const char* driver : {""}) {
+    for (const char* driver : {"", "SDL_VIDEODRIVER= "}) {
         std::filesystem::remove_all(data);
         const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
-        const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --data-dir " + data + " 2>" +
+        const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --scene Main --data-dir " + data + " 2>" +
                                 (dir / "err").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "no display, whatever an empty SDL_VIDEODRIVER says: " << driver << err();
         EXPECT_EQ(readFile(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
     }
+}
+
+TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
+    auto script = write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
+    ASSERT_EQ(run("--headless --seconds 5 --script " + script.string() + " --data-dir " + (dir / "d").string() +
+                  " --dump-state " + (dir / "s.json").string()), 0) << err();
+    EXPECT_NE(readFile(dir / "s.json").find("\"scenes\": [\n    \"Main\"\n  ]"), std::string::npos) << readFile(dir / "s.json");
+    const std::string lines = readFile(dir / "d" / "analytics.jsonl");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\"value\":\"Challenge Mode\""), std::string::npos) << lines;
 }
 
 TEST(ScriptParse, ReadsEveryCommandAndKeepsFileOrderForEqualTimes) {

@@ -1,6 +1,7 @@
 // A balloon's steps, pops and the rules that cost lives.
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/Collider.h"
@@ -69,6 +70,7 @@ TEST_F(BalloonSteps, EachStepTiltsTowardsItsSideAndStandsUpAgain) {
 }
 
 struct TopEdgeCase {
+    const char* name;
     float startY;
     bool level2;
     int livesLost;
@@ -85,10 +87,11 @@ TEST_P(TopEdge, OnlyLevelTwoStepsThatEndAboveTheTopCostALife) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TopEdge,
-                         ::testing::Values(TopEdgeCase{4.0f, true, 0},    // ends exactly on the edge
-                                           TopEdgeCase{4.2f, true, 1},    // ends above it, still in view
-                                           TopEdgeCase{4.2f, false, 0},   // not level 2
-                                           TopEdgeCase{2.0f, true, 0}));  // well inside
+                         ::testing::Values(TopEdgeCase{"EndsOnTheEdge", 4.0f, true, 0},
+                                           TopEdgeCase{"EndsAboveIt", 4.2f, true, 1},
+                                           TopEdgeCase{"EndsAboveItNotLevelTwo", 4.2f, false, 0},
+                                           TopEdgeCase{"WellInside", 2.0f, true, 0}),
+                         CaseName());
 
 TEST_F(BalloonSteps, OutsideLevelTwoAndChallengeABalloonNeverCostsALife) {
     ObjectHandle b = spawnAt({0, 3, 0}, 0.2f);
@@ -107,6 +110,7 @@ protected:
 };
 
 struct PopCase {
+    const char* name;
     Cat category;
     int scoreBefore;
     int scoreAfter;
@@ -141,9 +145,11 @@ TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PopScores,
-                         ::testing::Values(PopCase{Cat::simple, 0, 5}, PopCase{Cat::tenPlus, 0, 10},
-                                           PopCase{Cat::scoreMultiplier, 35, 70},
-                                           PopCase{Cat::scoreMultiplier, 0, 0}, PopCase{Cat::bomb, 20, 20}));
+                         ::testing::Values(PopCase{"Simple", Cat::simple, 0, 5}, PopCase{"TenPlus", Cat::tenPlus, 0, 10},
+                                           PopCase{"MultiplierDoubles", Cat::scoreMultiplier, 35, 70},
+                                           PopCase{"MultiplierOfNothing", Cat::scoreMultiplier, 0, 0},
+                                           PopCase{"Bomb", Cat::bomb, 20, 20}),
+                         CaseName());
 
 TEST_F(Pops, APopPlaysItsSoundAtFullVolume) {
     load();
@@ -277,6 +283,63 @@ TEST_F(PlayScene, WithoutChallengeTheHeaderIsHiddenAndTheArrowGone) {
     frames(1);
     EXPECT_FALSE(engine->find("Arrow"));
     EXPECT_EQ(spawner->spawnsSinceSubstitution(), 0);
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(Challenge, TheWindowClosesFiveSecondsAfterTheFirstOfTwoOpenings) {
+    loadChallenge();
+    spawner->ChangeBalloonPopDuration();
+    runFor(3);
+    spawner->ChangeBalloonPopDuration();
+    runFor(1.9);
+    EXPECT_TRUE(spawner->isBalloonPopEarly);
+    runFor(0.2);
+    EXPECT_FALSE(spawner->isBalloonPopEarly) << "the first opening's closing call is not postponed";
+    runFor(3);
+    EXPECT_FALSE(spawner->isBalloonPopEarly) << "the second closing call changes nothing";
+}
+
+TEST_F(Challenge, ASpawnOfTheTargetKindCountsAndTheNextOtherIsSubstituted) {
+    loadChallenge();
+    const std::string t = target();
+    const ObjectHandle other = otherKind(), same = templateNamed(t);
+    auto spawnFrom = [&](ObjectHandle tpl) {
+        spawner->balloon = {tpl};
+        spawner->SpawnSimpleBalloon();
+        return balloonScript(balloons().back())->balloonName;
+    };
+    EXPECT_NE(spawnFrom(other), t);
+    EXPECT_NE(spawnFrom(other), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 2);
+    EXPECT_EQ(spawnFrom(same), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 3) << "drawn as the target: counted, not reset";
+    EXPECT_EQ(spawnFrom(other), t);
+    EXPECT_EQ(spawner->spawnsSinceSubstitution(), 0);
+    ObjectHandle b = balloons().back();
+    EXPECT_EQ(engine->spriteRenderer(b)->sprite, engine->spriteRenderer(spawner->balloonToPopGO)->sprite);
+    EXPECT_EQ(engine->spriteRenderer(b)->color, engine->spriteRenderer(other)->color) << "keeps its own colour";
+}
+
+TEST_F(Challenge, AnEscapeOfAnotherKindCostsNothingButOpensTheWindow) {
+    loadChallenge();
+    ObjectHandle b = spawnKind(otherKind(), {0, 4.9f, 0});
+    runFor(2);
+    EXPECT_FALSE(engine->alive(b));
+    EXPECT_EQ(lives(), 3);
+    EXPECT_TRUE(spawner->isBalloonPopEarly);
+}
+
+TEST_F(Challenge, ThePictureOfTheTargetTakesNoPresses) {
+    loadChallenge();
+    tapWorld(engine->worldPosition(spawner->balloonToPopGO));
+    runFor(0.2);
+    EXPECT_EQ(spawner->score, 0);
+    EXPECT_TRUE(engine->alive(spawner->balloonToPopGO));
 }
 
 }  // namespace

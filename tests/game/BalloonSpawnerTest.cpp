@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <climits>
+#include <set>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
 
@@ -55,6 +57,7 @@ TEST_F(PlayScene, SpawnTimerSpawnsNothingWhilePausedOrOver) {
 }
 
 struct Transition {
+    const char* name;
     GS from, to;
     float timeScaleBefore;
     float timeScaleAfter;
@@ -83,14 +86,15 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateMachine,
-                         ::testing::Values(Transition{GS::Playing, GS::Playing, 0.5f, 1, false, false},
-                                           Transition{GS::Playing, GS::Paused, 1, 0, true, false},
-                                           Transition{GS::Playing, GS::Over, 1, 1, false, true},
-                                           Transition{GS::Paused, GS::Playing, 0, 1, false, false},
-                                           Transition{GS::Paused, GS::Paused, 0, 0, false, false},
-                                           Transition{GS::Paused, GS::Over, 0, 0, false, false},
-                                           Transition{GS::Over, GS::Playing, 0.5f, 0.5f, false, false},
-                                           Transition{GS::Over, GS::Paused, 1, 1, false, false}));
+                         ::testing::Values(Transition{"PlayingToPlaying", GS::Playing, GS::Playing, 0.5f, 1, false, false},
+                                           Transition{"PlayingToPaused", GS::Playing, GS::Paused, 1, 0, true, false},
+                                           Transition{"PlayingToOver", GS::Playing, GS::Over, 1, 1, false, true},
+                                           Transition{"PausedToPlaying", GS::Paused, GS::Playing, 0, 1, false, false},
+                                           Transition{"PausedToPaused", GS::Paused, GS::Paused, 0, 0, false, false},
+                                           Transition{"PausedToOver", GS::Paused, GS::Over, 0, 0, false, false},
+                                           Transition{"OverToPlaying", GS::Over, GS::Playing, 0.5f, 0.5f, false, false},
+                                           Transition{"OverToPaused", GS::Over, GS::Paused, 1, 1, false, false}),
+                         CaseName());
 
 TEST_F(PlayScene, PauseOpensTheOverlayAndResumeRemovesIt) {
     load();
@@ -318,6 +322,59 @@ TEST_F(PlayScene, ThePanelsButtonsResumeAndPlayAgain) {
     EXPECT_EQ(spawner->maxScore, 15);
     EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused) << "behind a new how-to-play card";
     EXPECT_TRUE(engine->findWithTag("HTP"));
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+struct ModeCase {
+    const char* name;
+    bool challenge, level1, level2;
+    bool tenPlus, multiplier, bomb;  // which specials come in two minutes of play
+};
+
+class SpecialsPerMode : public PlayScene, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SpecialsPerMode, ComeInTheModesTheyBelongTo) {
+    const ModeCase c = GetParam();
+    setMode(c.challenge, c.level1, c.level2);
+    load();
+    dismissOverlay();
+    std::set<std::string> seen;
+    for (int s = 0; s < 240; ++s) {
+        runFor(0.5);
+        for (ObjectHandle h : balloons()) seen.insert(balloonScript(h)->balloonName);
+        spawner->AddLives(3 - lives());  // a level-2 game must not end before the specials come
+    }
+    EXPECT_EQ(seen.count("TenPlus"), c.tenPlus ? 1u : 0u);
+    EXPECT_EQ(seen.count("Multiplier"), c.multiplier ? 1u : 0u);
+    EXPECT_EQ(seen.count("Bomb"), c.bomb ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpecialsPerMode,
+                         ::testing::Values(ModeCase{"Level1", false, true, false, true, true, true},
+                                           ModeCase{"Level2", false, false, true, true, true, false},
+                                           ModeCase{"NoFlags", false, false, false, true, true, true},
+                                           ModeCase{"Challenge", true, false, false, false, false, false}),
+                         CaseName());
+
+TEST_F(PlayScene, ABombsBurstShakesTheScreen) {
+    load();
+    dismissOverlay();
+    ObjectHandle bomb = engine->instantiate(spawner->bombBalloon, {0, 0, 0});
+    engine->flushStarts();
+    const Vec3 still = engine->worldPosition(engine->mainCameraObject());
+    tapWorld(engine->worldPosition(bomb));
+    runFor(0.1);
+    frames(2);
+    EXPECT_NE(engine->worldPosition(engine->mainCameraObject()), still);
+    frames(60);
+    const Vec3 settled = engine->worldPosition(engine->mainCameraObject());
+    EXPECT_NEAR(settled.x, still.x, 1e-3);
+    EXPECT_NEAR(settled.y, still.y, 1e-3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "game/DigitRow.h"
 #include "game/GameOverScript.h"
 #include "game/LivesDisplayScript.h"
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 
 namespace sky::test {
@@ -39,6 +40,7 @@ protected:
 };
 
 struct RowCase {
+    const char* name;
     int number;
     int slots;
     const char* left;
@@ -57,11 +59,14 @@ TEST_P(DigitRows, ShowTheMostSignificantDigitsAndClearBlankSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DigitRows,
-                         ::testing::Values(RowCase{0, 5, "0____", "____0"}, RowCase{42, 4, "42__", "__42"},
-                                           RowCase{1234, 4, "1234", "1234"}, RowCase{123456, 5, "12345", "12345"},
-                                           RowCase{7, 0, "", ""}));
+                         ::testing::Values(RowCase{"Zero", 0, 5, "0____", "____0"}, RowCase{"TwoDigits", 42, 4, "42__", "__42"},
+                                           RowCase{"FillsTheRow", 1234, 4, "1234", "1234"},
+                                           RowCase{"MoreDigitsThanSlots", 123456, 5, "12345", "12345"},
+                                           RowCase{"NoSlots", 7, 0, "", ""}),
+                         CaseName());
 
 struct LivesCase {
+    const char* name;
     int lives;
     const char* icons;  // + remaining, - finished
 };
@@ -82,8 +87,9 @@ TEST_P(LifeIcons, TheFirstLivesIconsShowARemainingLife) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LifeIcons,
-                         ::testing::Values(LivesCase{3, "+++"}, LivesCase{1, "+--"}, LivesCase{0, "---"},
-                                           LivesCase{5, "+++"}, LivesCase{-1, "---"}));
+                         ::testing::Values(LivesCase{"Three", 3, "+++"}, LivesCase{"One", 1, "+--"}, LivesCase{"None", 0, "---"},
+                                           LivesCase{"MoreThanIcons", 5, "+++"}, LivesCase{"BelowZero", -1, "---"}),
+                         CaseName());
 
 TEST_F(PlayScene, TheScoreDisplayFollowsTheScoreAndThePanelShowsTheEnd) {
     engine->settings().setInt("MaxScore", 12);

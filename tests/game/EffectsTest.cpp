@@ -74,6 +74,17 @@ TEST_F(Effects, TheFlipBookFollowsSceneTime) {
     engine->setTimeScale(0);
     frames(30);
     EXPECT_EQ(engine->spriteRenderer(h)->sprite, b);
+
+    // A menu's flip-book counts real time instead, so it plays on while game time stands still.
+    ObjectHandle m = engine->createObject("MenuBook");
+    engine->add<SpriteRenderer>(m);
+    auto& menu = engine->add<ZombieAnimator>(m);
+    menu.sprites = {a, b, c};
+    menu.framesPerSecond = 4;
+    menu.unscaledTime = true;
+    engine->flushStarts();
+    for (int i = 0; i < 13; ++i) engine->frame(0.2);
+    EXPECT_EQ(engine->spriteRenderer(m)->sprite, b);
 }
 
 }  // namespace

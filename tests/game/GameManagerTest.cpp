@@ -1,12 +1,14 @@
 // Game set-up by level, the how-to-play overlay and the difficulty ramp.
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "game/GameTest.h"
 
 namespace sky::test {
 namespace {
 
 struct RampCase {
+    const char* name;
     float startSpeed;
     std::vector<float> speedsEvery30s;  // speed after 0, 30, 60, ... seconds of play
 };
@@ -28,8 +30,10 @@ TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Ramp,
-                         ::testing::Values(RampCase{0.5f, {0.5f, 0.5f}}, RampCase{2.0f, {2.0f, 1.5f, 1.0f, 0.5f, 0.5f}},
-                                           RampCase{0.7f, {0.7f, 0.2f, 0.2f}}));
+                         ::testing::Values(RampCase{"AlreadyAtTheFloor", 0.5f, {0.5f, 0.5f}},
+                                           RampCase{"FromTwoSeconds", 2.0f, {2.0f, 1.5f, 1.0f, 0.5f, 0.5f}},
+                                           RampCase{"StopsBelowTheFloor", 0.7f, {0.7f, 0.2f, 0.2f}}),
+                         CaseName());
 
 TEST_F(PlayScene, NewBalloonsTakeTheSpeedOfTheirMoment) {
     GameManager::startSpeed = 2;
@@ -45,6 +49,7 @@ TEST_F(PlayScene, NewBalloonsTakeTheSpeedOfTheirMoment) {
 }
 
 struct LevelCase {
+    const char* name;
     bool challenge, level2, level1;
     const char* overlay;
     bool livesShown;
@@ -54,9 +59,7 @@ class Levels : public PlayScene, public ::testing::WithParamInterface<LevelCase>
 
 TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
     const auto c = GetParam();
-    GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = c.challenge;
-    GameManager::isLevel2 = c.level2;
-    GameManager::isLevel1 = c.level1;
+    setMode(c.challenge, c.level1, c.level2);
     load();
     frames(1);
     ObjectHandle htp = engine->findWithTag("HTP");
@@ -66,11 +69,12 @@ TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Levels,
-                         ::testing::Values(LevelCase{false, false, false, "HowToPlayLevel1", true},
-                                           LevelCase{false, false, true, "HowToPlayLevel1", false},
-                                           LevelCase{false, true, false, "HowToPlayLevel2", true},
-                                           LevelCase{true, false, false, "HowToPlayChallenge", true},
-                                           LevelCase{false, true, true, "HowToPlayLevel2", false}));
+                         ::testing::Values(LevelCase{"NoChoice", false, false, false, "HowToPlayLevel1", true},
+                                           LevelCase{"LevelOne", false, false, true, "HowToPlayLevel1", false},
+                                           LevelCase{"LevelTwo", false, true, false, "HowToPlayLevel2", true},
+                                           LevelCase{"Challenge", true, false, false, "HowToPlayChallenge", true},
+                                           LevelCase{"LevelOneAndTwo", false, true, true, "HowToPlayLevel2", false}),
+                         CaseName());
 
 TEST_F(PlayScene, TheOverlayIgnoresPressesUnlessTheGameIsPaused) {
     load();

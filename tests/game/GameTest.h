@@ -25,6 +25,12 @@ protected:
         tapWorld(engine->worldPosition(htp));
         ASSERT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Playing);
     }
+    // The flags a level button would leave.
+    static void setMode(bool challenge, bool level1, bool level2) {
+        GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = challenge;
+        GameManager::isLevel1 = level1;
+        GameManager::isLevel2 = level2;
+    }
     std::vector<ObjectHandle> balloons() { return engine->findAllWithTag("balloon"); }
     BalloonScript* balloonScript(ObjectHandle h) { return engine->get<BalloonScript>(h); }
     int lives() { return spawner->livesLeft(); }

@@ -114,6 +114,29 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
                                              "a invisible", "a update", "a destroy"}));
 }
 
+// A step is visited only where the class overrides it, an override inherited from a base class included.
+class Inherits : public ComponentOf<Inherits, Recorder> {};
+class Plain : public ComponentOf<Plain> {};
+static_assert(Component::stepsOf<Recorder>() == kAllSteps);
+static_assert(Component::stepsOf<Inherits>() == kAllSteps);
+static_assert(Component::stepsOf<Plain>() == 0);
+
+TEST_F(EngineCore, PerFrameStepsKeepCreationOrderWhenAnOlderObjectGainsAnUpdate) {
+    ObjectHandle a, b;
+    build = [&](Engine& e) {
+        a = e.createObject("A");
+        e.add<Plain>(a);
+        b = e.createObject("B");
+        e.add<Recorder>(b).label = "b";
+    };
+    engine->loadSceneNow("Test");
+    recorder(a, "a");
+    engine->add<Inherits>(a).label = "copy-of-a";
+    log.clear();
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a start", "copy-of-a start", "a update", "copy-of-a update", "b update"}));
+}
+
 TEST_F(EngineCore, RemovalTakesEffectAtTheEndOfTheFrame) {
     ObjectHandle a, child;
     build = [&](Engine& e) {
@@ -400,6 +423,35 @@ TEST_F(EngineCore, ApplicationQuitRunsQuitStepsOnceAndSaves) {
     engine->applicationQuit();
     EXPECT_EQ(std::count(log.begin(), log.end(), "a quit"), 1);
     EXPECT_FALSE(engine->settings().hasPending());
+}
+
+TEST(RandomTest, AFixedSeedGivesTheSameNumbersOnEveryPlatform) {
+    // Pinned once: a seed and a script replay the same game on any compiler and machine.
+    struct Case {
+        uint64_t seed;
+        uint32_t first[4];
+        int ints[3];
+        float floats[2];
+        Vec3 inSphere;
+    };
+    const Case cases[] = {
+        {1, {3380776849u, 361947764u, 3223725655u, 2781001427u}, {7, -5, 750582}, {0.760592341f, 0.0250535011f},
+         {-0.563035846f, 0.0186189413f, -0.394812703f}},
+        {42, {1085446021u, 176895750u, 789123591u, 1684778745u}, {2, -5, 183732}, {0.42063266f, -2.56813431f},
+         {0.132527828f, 0.380890012f, -0.172024488f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Random raw(c.seed);
+        for (uint32_t expected : c.first) EXPECT_EQ(raw.next(), expected);
+        Random r(c.seed);
+        EXPECT_EQ(r.range(0, 10), c.ints[0]);
+        EXPECT_EQ(r.range(-5, 5), c.ints[1]);
+        EXPECT_EQ(r.range(0, 1000000), c.ints[2]);
+        EXPECT_EQ(r.range(0.0f, 1.0f), c.floats[0]);
+        EXPECT_EQ(r.range(-3.0f, 3.0f), c.floats[1]);
+        EXPECT_EQ(r.insideUnitSphere(), c.inSphere);
+    }
 }
 
 TEST(RandomTest, RangesHoldTheirBoundsAndSeedsRepeat) {

@@ -46,7 +46,12 @@ public:
         bool playing = false;
     };
     void load(AudioClip, const WavMaker&) override {}
-    void playOneShot(AudioClip clip, Vec3 where, float volume) override { oneShots.push_back({clip, where, volume}); }
+    // Tests read the latest sounds; a headless run of hours must not keep every pop, so only the
+    // most recent ones stay.
+    void playOneShot(AudioClip clip, Vec3 where, float volume) override {
+        if (oneShots.size() >= kKeptOneShots) oneShots.erase(oneShots.begin(), oneShots.begin() + kKeptOneShots / 2);
+        oneShots.push_back({clip, where, volume});
+    }
     int startVoice(AudioClip clip, bool loop, float volume) override {
         voices.push_back({clip, loop, volume, true});
         return int(voices.size());
@@ -55,6 +60,7 @@ public:
     void stopVoice(int voice) override { voices.at(size_t(voice - 1)).playing = false; }
     bool voicePlaying(int voice) const override { return voices.at(size_t(voice - 1)).playing; }
 
+    static constexpr std::size_t kKeptOneShots = 1024;
     std::vector<OneShot> oneShots;
     std::vector<Voice> voices;
 };

@@ -18,12 +18,10 @@ bool Collider::contains(Vec3 p) const {
     // Into the object's own frame: undo position, rotation and scale.
     Vec3 c = e.worldPosition(object());
     Vec3 s = e.lossyScale(object());
-    float a = -e.worldRotation(object()).zDegrees() * kDegToRad;
-    float dx = p.x - c.x, dy = p.y - c.y;
-    float lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
+    Vec2 l = rotate({p.x - c.x, p.y - c.y}, e.worldRotation(object()).zTurn().inverse());
     if (s.x == 0 || s.y == 0) return false;
-    lx = lx / s.x - offset.x;
-    ly = ly / s.y - offset.y;
+    float lx = l.x / s.x - offset.x;
+    float ly = l.y / s.y - offset.y;
     return std::fabs(lx) <= sz.x * 0.5f && std::fabs(ly) <= sz.y * 0.5f;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // A component is one behaviour on one object. Its steps are virtual and empty by default;
-// a class overrides only the steps it uses.
+// a class overrides only the steps it uses (publicly), and the engine visits a component in a
+// pass only when its class overrides that pass's step: Engine::add<T> finds out at compile time.
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/object/Handle.h"
@@ -26,6 +29,18 @@ public:
 
 private:
     const std::unordered_map<uint64_t, ObjectHandle>& map_;
+};
+
+// The steps a component class overrides, one bit each.
+enum Step : uint8_t {
+    kStart = 1 << 0,
+    kUpdate = 1 << 1,
+    kPress = 1 << 2,
+    kRelease = 1 << 3,
+    kInvisible = 1 << 4,
+    kQuit = 1 << 5,
+    kDestroy = 1 << 6,
+    kAllSteps = 0x7f,
 };
 
 class Component {
@@ -59,11 +74,29 @@ public:
     void setRotation(Quat q) const;
     Vec3 lossyScale() const;
 
+    // The steps this object's class overrides (every step when the class is not known).
+    uint8_t steps() const { return steps_; }
+
+    // Which steps T overrides: an inherited step has Component's own member type.
+    template <class T> static constexpr uint8_t stepsOf() {
+        using Plain = void (Component::*)();
+        uint8_t s = 0;
+        if constexpr (!std::is_same_v<decltype(&T::start), Plain>) s |= kStart;
+        if constexpr (!std::is_same_v<decltype(&T::update), Plain>) s |= kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::onPress), Plain>) s |= kPress;
+        if constexpr (!std::is_same_v<decltype(&T::onRelease), Plain>) s |= kRelease;
+        if constexpr (!std::is_same_v<decltype(&T::onBecameInvisible), Plain>) s |= kInvisible;
+        if constexpr (!std::is_same_v<decltype(&T::onApplicationQuit), Plain>) s |= kQuit;
+        if constexpr (!std::is_same_v<decltype(&T::onDestroy), Plain>) s |= kDestroy;
+        return s;
+    }
+
 private:
     friend class Engine;
     Engine* engine_ = nullptr;
     ComponentHandle handle_;
     bool started_ = false;
+    uint8_t steps_ = kAllSteps;  // copied with the component, so a copy keeps its class's steps
 };
 
 // CRTP base that gives a component its copy operation.

@@ -43,6 +43,12 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The first of each kind the engine reads every frame (drawing, taps, visibility).
+    SpriteRenderer* renderer() const { return renderer_; }
+    Collider* collider() const { return collider_; }
+    UIText* text() const { return text_; }
+    // Every step some component of this object overrides.
+    uint8_t steps() const { return steps_; }
 
 private:
     friend class Engine;
@@ -52,6 +58,8 @@ private:
     bool template_ = false;
     bool removing_ = false;
     bool seen_ = false;  // a camera saw it in the last visibility pass
+    bool updating_ = false;  // listed among the objects whose components update
+    uint8_t steps_ = 0;
     uint64_t serial_ = 0;
     // Cached on attach: the engine reads these every frame for drawing, taps and visibility.
     SpriteRenderer* renderer_ = nullptr;

@@ -11,6 +11,16 @@ struct Vec2 {
     float x = 0, y = 0;
 };
 
+// A turn as its cosine and sine, so the many places that turn points need no trigonometry.
+struct Turn {
+    float cos = 1, sin = 0;
+    Turn inverse() const { return {cos, -sin}; }
+};
+
+// Turns a point about the origin, counter-clockwise: the one rotation every transform, hit
+// test and bound in the engine goes through.
+inline Vec2 rotate(Vec2 v, Turn t) { return {v.x * t.cos - v.y * t.sin, v.x * t.sin + v.y * t.cos}; }
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
     friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -34,6 +44,13 @@ struct Quat {
     }
     // Angle about z in degrees, in (-180, 180]; the quaternion need not be normalised.
     float zDegrees() const { return 2.0f * std::atan2(z, w) / kDegToRad; }
+    // The same angle about z as a turn, straight from the quaternion (the double-angle
+    // formulas), without the arctangent and back.
+    Turn zTurn() const {
+        float n = z * z + w * w;
+        if (n == 0) return {};
+        return {(w * w - z * z) / n, 2 * z * w / n};
+    }
     // Hamilton product: a turn by b, then by a.
     friend Quat operator*(Quat a, Quat b) {
         return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,

@@ -3,10 +3,13 @@
 // world unit fixes its size in the world. The pixels themselves belong to the renderer,
 // which rasterises the SVG at the size the window needs.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sky {
+
+struct Picture;
 
 struct Sprite {
     uint32_t id = 0;  // 0: no sprite
@@ -21,6 +24,10 @@ struct SpriteInfo {
     float pixelHeight = 100;
     float pixelsPerUnit = 100;
     bool round = false;  // plain shape drawn as an ellipse when there is no asset
+    // Pixels decoded at run time (a downloaded ad) instead of our art. Whoever decoded them
+    // owns them: once they are gone the sprite draws nothing and its texture is dropped.
+    bool bitmap = false;
+    std::weak_ptr<const Picture> picture{};
     float widthUnits() const { return pixelWidth / pixelsPerUnit; }
     float heightUnits() const { return pixelHeight / pixelsPerUnit; }
 };

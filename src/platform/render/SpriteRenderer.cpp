@@ -15,8 +15,8 @@ Bounds SpriteRenderer::bounds() const {
     float hx = 0.5f * info.widthUnits() * std::fabs(s.x);
     float hy = 0.5f * info.heightUnits() * std::fabs(s.y);
     // The box of the rotated sprite, as a renderer's bounds are.
-    float a = e.worldRotation(object()).zDegrees() * kDegToRad;
-    float c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
+    Turn t = e.worldRotation(object()).zTurn();
+    float c = std::fabs(t.cos), sn = std::fabs(t.sin);
     float ex = c * hx + sn * hy, ey = sn * hx + c * hy;
     return {p.x - ex, p.y - ey, p.x + ex, p.y + ey};
 }

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/image/ImageDecoder.h"
 #include "platform/render/Sprite.h"
 #include "platform/sdl/SdlContext.h"
 
@@ -121,6 +122,7 @@ struct SpriteSlot {
     bool sourceRead = false;
     std::string svg;  // the file, read once; empty when missing
     bool warned = false;
+    const Picture* picture = nullptr;  // a bitmap sprite's pixels the texture was made from
 };
 
 struct TextSlot {
@@ -193,6 +195,9 @@ struct SdlRenderer::Impl {
     std::vector<SpriteDraw> leading, previousLeading;
     std::vector<int> unchangedFor;  // frames each leading draw has stayed the same
     bool leadingOpen = false, drawing = false;
+    // A sprite's texture was made again (a new scale, a new picture): the backdrop may show
+    // the old one under the same draw.
+    bool backdropStale = false;
     size_t matched = 0;
 
     Impl(const SpriteRegistry& s, fs::path dir) : sprites(s), assetDir(std::move(dir)) {}
@@ -206,7 +211,10 @@ struct SdlRenderer::Impl {
 
     void dropTextures() {
         dropBackdrop();
-        for (auto& s : spriteSlots) clearSlot(s);
+        for (auto& s : spriteSlots) {
+            clearSlot(s);
+            s.picture = nullptr;
+        }
         for (auto& t : textSlots)
             if (t.texture) release(t.texture);
         textSlots.clear();
@@ -223,6 +231,7 @@ struct SdlRenderer::Impl {
     }
 
     void clearSlot(SpriteSlot& slot) {
+        backdropStale = true;
         if (slot.texture) release(slot.texture);
         for (auto& [rgb, t] : slot.tints) release(t);
         for (auto& t : slot.turned) release(t.texture);
@@ -398,12 +407,39 @@ struct SdlRenderer::Impl {
         }
     }
 
+    // A decoded picture goes up once at its own size; drawing scales it like any texture.
+    SpriteSlot* bitmap(SpriteSlot& slot, const SpriteInfo& info) {
+        std::shared_ptr<const Picture> pic = info.picture.lock();
+        if (slot.texture && pic && slot.picture == pic.get()) return &slot;
+        clearSlot(slot);
+        slot.picture = nullptr;
+        if (!pic || pic->width <= 0 || pic->height <= 0) return nullptr;
+        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pic->rgba.data()), pic->width,
+                                                                pic->height, 32, pic->width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* own = view ? SDL_DuplicateSurface(view) : nullptr;
+        if (view) SDL_FreeSurface(view);
+        if (!own) return nullptr;
+        setPixels(slot, own, pic->width, pic->height);
+        slot.picture = pic.get();
+        return slot.texture ? &slot : nullptr;
+    }
+
+    // Textures of pictures whose owner let them go.
+    void dropReleasedBitmaps() {
+        for (size_t i = 0; i < spriteSlots.size() && i < sprites.size(); ++i)
+            if (spriteSlots[i].picture && sprites.info(Sprite{uint32_t(i + 1)}).picture.expired()) {
+                clearSlot(spriteSlots[i]);
+                spriteSlots[i].picture = nullptr;
+            }
+    }
+
     // The sprite's texture at the current pixels per unit, made or remade as needed.
     SpriteSlot* sprite(Sprite s) {
         if (!s || s.id > sprites.size()) return nullptr;
         if (spriteSlots.size() < sprites.size()) spriteSlots.resize(sprites.size());
         SpriteSlot& slot = spriteSlots[s.id - 1];
         const SpriteInfo& info = sprites.info(s);
+        if (info.bitmap) return bitmap(slot, info);
         const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
         const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
         const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
@@ -447,7 +483,7 @@ struct SdlRenderer::Impl {
             const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
             const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture);
             const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture);
-            if (slot.texture && slot.width == w && slot.height == h) continue;
+            if (info.bitmap || (slot.texture && slot.width == w && slot.height == h)) continue;
             if (!slot.sourceRead) readSource(slot, info);
             if (!slot.svg.empty()) jobs.push_back({id, w, h});
         }
@@ -679,7 +715,8 @@ struct SdlRenderer::Impl {
         leadingOpen = true;
         drawing = false;
         matched = 0;
-        if (!backdropFits(clear)) backdrop.draws.clear();
+        if (backdropStale || !backdropFits(clear)) backdrop.draws.clear();
+        backdropStale = false;
     }
 
     // A sprite draw in software: held back while it repeats the backdrop, drawn otherwise.
@@ -698,12 +735,15 @@ struct SdlRenderer::Impl {
     void startDrawing() {
         if (drawing) return;
         drawing = true;
-        if (matched > 0 && matched == backdrop.draws.size()) {
+        if (matched > 0 && matched == backdrop.draws.size() && !backdropStale) {
             SDL_RenderCopy(renderer, backdrop.texture, nullptr, nullptr);
             return;
         }
         clear(frameClear);
-        for (size_t i = 0; i < matched; ++i) drawSprite(backdrop.draws[i]);
+        // Drawing may remake a texture, which marks the backdrop stale: the held draws are
+        // drawn from a copy of their own.
+        const std::vector<SpriteDraw> held(backdrop.draws.begin(), backdrop.draws.begin() + std::ptrdiff_t(matched));
+        for (const SpriteDraw& d : held) drawSprite(d);
     }
 
     // After the frame: the draws this frame and the last began with alike become the backdrop,
@@ -740,6 +780,7 @@ struct SdlRenderer::Impl {
         backdrop.clear = frameClear;
         backdrop.pixelsPerUnit = pixelsPerUnit;
         backdrop.draws.assign(leading.begin(), leading.begin() + std::ptrdiff_t(run));
+        backdropStale = false;  // made from the textures as they are now
     }
 
     void replay(const Frame& f) {
@@ -821,6 +862,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
 void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
     // Sprites notice the new size when they are drawn, so only the ones in use are remade.
     impl_->pixelsPerUnit = pixelsPerUnit;
+    impl_->dropReleasedBitmaps();
     if (impl_->software) impl_->beginSoftwareFrame(clear);
     else impl_->clear(clear);
     if (impl_->recording) {

@@ -1,9 +1,11 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
@@ -18,6 +20,24 @@ namespace sky {
 namespace {
 
 constexpr int kMousePointer = -1;
+
+// Our balloon in the title bar and the task switcher, drawn from its SVG at a size window
+// managers scale down well. A missing icon leaves the system's own: not worth stopping for.
+void setIcon(SDL_Window* window) {
+    std::string file;
+    try {
+        file = (assetFolder() / "icon.svg").string();
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return;
+    if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_RWclose(rw);
+}
 
 // A window asked for bigger than the screen (960 tall on a small laptop) is shrunk, keeping
 // its shape, so the whole play field shows.
@@ -72,10 +92,12 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         throw NoDisplayError(e.what());
     }
     // With no display SDL falls back to drawing into memory, which nobody would see. Someone
-    // who asks for such a driver on purpose (SDL_VIDEODRIVER) gets it.
+    // who asks for such a driver on purpose (SDL_VIDEODRIVER) gets it; a variable set to
+    // nothing asks for nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
-    if ((name == "offscreen" || name == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((name == "offscreen" || name == "dummy") && (!asked || !*asked))
         throw NoDisplayError("SDL found only its " + name + " video driver");
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
@@ -87,6 +109,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
                                   flags);
     if (!w->window_) throw std::runtime_error(std::string("can't open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
+    setIcon(w->window_);
 
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
@@ -94,6 +117,13 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     // Everything rasterised before the first frame, so the first balloons don't stutter.
     if (const Camera* cam = engine.mainCamera()) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
     return w;
+}
+
+void GameWindow::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    engine_.setScreen(renderer_->drawableSize());
+    engine_.requestRedraw();
 }
 
 Vec2 GameWindow::windowToScreen(Vec2 p) const {
@@ -115,6 +145,16 @@ Vec2 GameWindow::screenToWindow(Vec2 p) const {
 void GameWindow::handle(const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_QUIT: engine_.requestQuit(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // Escape goes to the game, which pauses or goes back a screen; F11 is the window's.
+            if (ev.key.keysym.sym == SDLK_ESCAPE) {
+                if (ev.type == SDL_KEYDOWN) engine_.keys().keyDown(Key::Escape);
+                else engine_.keys().keyUp(Key::Escape);
+            } else if (ev.key.keysym.sym == SDLK_F11 && ev.type == SDL_KEYDOWN && !ev.key.repeat) {
+                toggleFullscreen();
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             // SDL also reports each touch as a mouse click; the finger events below count it.

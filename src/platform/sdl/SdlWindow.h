@@ -30,6 +30,8 @@ public:
     // engine has quit (the quit steps have run).
     bool pumpAndFrame(double dt);
     void handle(const SDL_Event& event);
+    // F11: the desktop's whole screen and back.
+    void toggleFullscreen();
 
     // Window points (from the top-left, what mouse events carry) to and from screen pixels
     // from the bottom-left (what the engine takes). They differ on a high-DPI display.

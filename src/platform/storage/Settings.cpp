@@ -205,33 +205,35 @@ Settings::~Settings() {
 
 void Settings::cannotOpen(const Failure& failure) {
     const std::string name = file_.filename().string();
-    readAsItStands();
+    const bool read = readAsItStands();
     if (isLock(failure.code)) {
         reopen_ = true;
         log_.write("Settings: " + name + " is locked by another program (" + failure.reason +
                    "); using the values it holds and opening it again when it is free");
         return;
     }
-    log_.write("Settings: " + name + " could not be opened (" + failure.reason + "); " +
-               (values_.empty() ? "starting from defaults" : "using the values it holds") +
-               ", changes will not be saved");
+    log_.write("Settings: " + name + (read ? " cannot be written (" : " could not be opened (") + failure.reason + "); " +
+               (read ? "using the values it holds" : "starting from defaults") + ", changes will not be saved");
     cannotKeep(failure.reason);
 }
 
 // A file that is locked exclusively, or sits in a folder we may not write (SQLite needs to write
 // beside it even to read), is still read as it stands on disk, ignoring locks. What another
 // program has in flight is not seen, and nothing is ever written through this connection.
-void Settings::readAsItStands() {
+bool Settings::readAsItStands() {
     values_.clear();
     unreadable_.clear();
-    if (!present(file_)) return;
+    if (!present(file_)) return false;
     sqlite3* db = nullptr;
     const std::string uri = fileUri(file_) + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK || load(db)) {
+    const bool read =
+        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK && !load(db);
+    if (!read) {
         values_.clear();
         unreadable_.clear();
     }
     sqlite3_close_v2(db);
+    return read;
 }
 
 std::optional<Settings::Failure> Settings::open() {

@@ -94,7 +94,7 @@ private:
     std::optional<Failure> prepareForWrites();
     std::optional<std::filesystem::path> moveAside(std::string& error) const;
     void cannotOpen(const Failure& failure);
-    void readAsItStands();
+    bool readAsItStands();  // true when the file could be read
     std::optional<Failure> writePending();
     std::optional<Failure> raise(const std::string& key, int value);
     void saveWaiting(int milliseconds);

@@ -1,5 +1,6 @@
 #pragma once
-// A button: a click is a press and a release that both land on it. Needs a Collider.
+// A button: a click is a press and a release that both land on it. Needs a Collider, and a
+// UIEventSystem in one of the loaded scenes.
 #include <functional>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -124,6 +125,30 @@ TEST_F(SoftwareRenderer, SpriteLandsAtItsWorldPosition) {
     EXPECT_EQ(pic->at(128, 80), kBackgroundRgb);
 }
 
+TEST_F(SoftwareRenderer, DecodedPicturesDrawUprightUntilTheirOwnerLetsGo) {
+    // Red on top, blue below, as a downloaded ad's rows come from the decoder.
+    auto pixels = std::make_shared<sky::Picture>();
+    pixels->width = 4;
+    pixels->height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels->rgba.insert(pixels->rgba.end(), {uint8_t(y < 2 ? 255 : 0), 0, uint8_t(y < 2 ? 0 : 255), 255});
+    SpriteInfo info;
+    info.name = "ad";
+    info.pixelWidth = info.pixelHeight = 4;
+    info.pixelsPerUnit = 2;  // two units square: 40 pixels on this canvas
+    info.bitmap = true;
+    info.picture = pixels;
+    spriteAt(engine->sprites().add(info), {0, 0, 0});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->at(100, 85), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pic->at(100, 115), (Rgb{0, 0, 255}));
+    pixels.reset();
+    engine->requestRedraw();
+    EXPECT_EQ(draw()->at(100, 85), kBackgroundRgb);
+}
+
 TEST_F(SoftwareRenderer, TintAndAlphaBlendOverTheBackground) {
     spriteAt(white, {0, 0, 0}, {2, 2, 1}, 0, {1, 0, 0, 0.5f});
     auto pic = draw();
@@ -193,6 +218,27 @@ TEST_F(SoftwareRenderer, TextIsDrawnCentredOnItsPoint) {
     // Capitals sit a little above the middle of their line, never far from it.
     EXPECT_NEAR((minY + maxY) / 2.0, 120, 30 / 4.0);
     EXPECT_LE(maxY - minY, 30);
+}
+
+TEST_F(SoftwareRenderer, ArtRasterisedOnWorkerThreadsDrawsAsArtRasterisedOneByOne) {
+    // Enough of our own pictures that several workers share the job list.
+    const char* const art[] = {"balloon_star.svg", "balloon_dots.svg", "balloon_heart.svg", "balloon_moon.svg",
+                               "balloon_bomb.svg", "balloon_tenplus.svg", "burst.svg", "digit_3.svg",
+                               "life_on.svg", "btn_pause.svg", "point.svg", "arrow.svg"};
+    for (size_t i = 0; i < std::size(art); ++i) {
+        Sprite s = engine->sprites().add({art[i], art[i], 100, 100, 100});
+        spriteAt(s, {float(i % 4) * 2.5f - 3.75f, float(i / 4) * 2.5f - 2.5f, 0}, {2, 2, 1});
+    }
+    renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    renderer->rasteriseAll(camera->pixelsPerUnit());
+    auto pooled = draw();
+    renderer.reset();  // a fresh one rasterises each picture as it is first drawn
+    auto single = draw();
+    ASSERT_TRUE(*pooled && *single);
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) differing += pooled->at(x, y) == single->at(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
 }
 
 // Sprites whose art comes from a folder the test writes itself.

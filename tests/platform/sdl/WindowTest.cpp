@@ -39,9 +39,10 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
         // Where the sound goes does not matter here, only that opening it is the real path.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's drivers leak as they unload, out of reach of any suppression; the window's
-        // own fallback, SDL's software renderer, is what the leak check looks at.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
+        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
+        // software renderer, is what the sanitizers look at.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #endif
@@ -169,6 +170,17 @@ protected:
         SDL_FreeSurface(reference);
     }
 
+    void key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+        SDL_Event ev{};
+        ev.key.type = type;
+        ev.key.windowID = SDL_GetWindowID(window->window());
+        ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.repeat = repeat ? 1 : 0;
+        ev.key.keysym.sym = sym;
+        ev.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        push(ev);
+    }
+
     std::filesystem::path dir;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
@@ -234,6 +246,34 @@ TEST(FrameTimeSummary, NearestRankPercentiles) {
     EXPECT_EQ(frameTimeSummary(ms), "frame time ms: p50 50.00 p95 95.00 p99 99.00 max 100.00 (100 frames)");
     EXPECT_EQ(frameTimeSummary({16.7}), "frame time ms: p50 16.70 p95 16.70 p99 16.70 max 16.70 (1 frames)");
     EXPECT_EQ(frameTimeSummary({}), "frame time ms: p50 0.00 p95 0.00 p99 0.00 max 0.00 (0 frames)");
+}
+
+TEST_F(WindowTest, EscapePausesTheGameOnceHoweverLongItIsHeld) {
+    EXPECT_STREQ(SDL_GetWindowTitle(window->window()), "Skypop");
+    startPlaying();
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    key(SDL_KEYDOWN, SDLK_ESCAPE, true);
+    frames(1);
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused);
+    ASSERT_TRUE(engine->find("PauseOverlay"));
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    frames(1);
+    EXPECT_EQ(BalloonSpawner::currentState, BalloonSpawner::GameStates::Paused);
+}
+
+TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
+    auto full = [&] {
+        return (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    ASSERT_FALSE(full());
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYDOWN, SDLK_F11, true);  // held: no flicker back and forth
+    frames(2);
+    EXPECT_TRUE(full());
+    key(SDL_KEYUP, SDLK_F11);
+    key(SDL_KEYDOWN, SDLK_F11);
+    frames(2);
+    EXPECT_FALSE(full());
 }
 
 }  // namespace

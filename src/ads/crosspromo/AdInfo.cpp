@@ -1,0 +1,55 @@
+#include "ads/crosspromo/AdInfo.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/image/ImageDecoder.h"
+
+namespace sky {
+
+Sprite AdInfo::GetAdImage(Engine& e, float pixelsPerUnit) { return make(e, sprite, pixelsPerUnit, false, "sprite"); }
+
+Sprite AdInfo::GetUIAdImage(Engine& e) { return make(e, fullScreenSprite, 100, true, "ui"); }
+
+Sprite AdInfo::make(Engine& e, CachedPicture& cache, float pixelsPerUnit, bool opaque, const char* kind) {
+    if (cache.pixels && cache.registry == &e.sprites()) return cache.sprite;
+    // The name is the part of "Image" after its last "/", so it can't climb out of the folder;
+    // an empty one (no "Image", or one ending in "/") names the folder itself, not a file.
+    if (imageFilename.empty() || imageFilename == "." || imageFilename == "..")
+        throw std::runtime_error("The ad for " + appName + " names no image file");
+    const std::filesystem::path file = e.dataDir() / imageFilename;
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file)) throw std::runtime_error("Can't read the ad image " + imageFilename);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ImageDecoder* decoder = e.imageDecoder();
+    if (!decoder) throw std::runtime_error("No image decoder for the ad image " + imageFilename);
+    Picture decoded;
+    try {
+        decoded = decoder->decode(bytes);
+    } catch (const DecodeError& x) {
+        throw std::runtime_error("The ad image " + imageFilename + " can't be decoded: " + x.what());
+    }
+    // The picture is the rectangle the catalogue gives, from the lower-left corner. A rectangle
+    // past the decoded image (or a size left out) would reach outside the texture: it is held
+    // to the image's own size.
+    const int w = width > 0 ? width : decoded.width, h = height > 0 ? height : decoded.height;
+    auto pixels = std::make_shared<Picture>(decoded.lowerLeft(w, h));
+    if (opaque) pixels->dropAlpha();
+    static uint64_t serial = 0;
+    SpriteInfo info;
+    info.name = "ad/" + imageFilename + "/" + kind + "/" + std::to_string(++serial);
+    info.pixelWidth = float(pixels->width);
+    info.pixelHeight = float(pixels->height);
+    info.pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+    info.bitmap = true;
+    info.picture = pixels;
+    cache.sprite = e.sprites().add(std::move(info));
+    cache.registry = &e.sprites();
+    cache.pixels = std::move(pixels);
+    return cache.sprite;
+}
+
+}  // namespace sky

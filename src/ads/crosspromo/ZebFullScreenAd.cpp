@@ -1,0 +1,30 @@
+#include "ads/crosspromo/ZebFullScreenAd.h"
+
+#include "platform/ui/UIEventSystem.h"
+#include "platform/ui/UIImage.h"
+
+namespace sky {
+
+void ZebFullScreenAd::start() {
+    Engine& e = engine();
+    adInfo = ZebAdsClient::currentFullscreenAd;
+    prevTimeScale = e.timeScale();
+    e.setTimeScale(0);
+    // As the install question does: one dispatcher serves the overlay and the scene below.
+    UIEventSystem::keepOne(e, eventSystem);
+    UIImage* image = e.get<UIImage>(adImage);
+    if (image && adInfo) runLoggingErrors(e, [&] { image->setSprite(adInfo->GetUIAdImage(e)); });
+}
+
+void ZebFullScreenAd::CloseAd() {
+    engine().destroy(object());
+    engine().setTimeScale(prevTimeScale);
+    if (ZebAdsClient::AfterAdAction action = ZebAdsClient::currentAfterAdAction) action(true);
+}
+
+void ZebFullScreenAd::AdClicked() {
+    if (adInfo) engine().urlOpener().open(adInfo->adUrl, engine().log());
+    CloseAd();
+}
+
+}  // namespace sky

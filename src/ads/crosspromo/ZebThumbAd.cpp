@@ -1,0 +1,62 @@
+#include "ads/crosspromo/ZebThumbAd.h"
+
+#include "game/BalloonSpawner.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+
+namespace sky {
+
+void ZebThumbAd::start() {
+    alive_ = std::make_shared<int>(0);
+    auto id = std::make_shared<uint64_t>(0);
+    *id = ZebAdsClient::ZebAdsRefresh.add(
+        [alive = std::weak_ptr<int>(alive_), e = &engine(), self = handle(), id] {
+            if (alive.expired()) {
+                ZebAdsClient::ZebAdsRefresh.remove(*id);
+                return;
+            }
+            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->get(self))) thumb->client_ZebAdsPopulated();
+        });
+    runLoggingErrors(engine(), [&] { ShowAd(); });
+}
+
+void ZebThumbAd::onRelease() {
+    if (!getComponent<UIImage>()) ThumbClicked();
+}
+
+void ZebThumbAd::ShowAd() {
+    adInfo = ZebAdsClient::GetThumbAd(engine());
+    UIImage* image = getComponent<UIImage>();
+    // A UI image draws through the object's renderer, so that renderer is the image's.
+    SpriteRenderer* renderer = image ? nullptr : getComponent<SpriteRenderer>();
+    if (!adInfo) {
+        if (renderer) renderer->sprite = {};
+        if (image) image->setEnabled(false);
+        return;
+    }
+    if (renderer) renderer->sprite = adInfo->GetAdImage(engine(), 100);
+    if (image) {
+        image->setEnabled(true);
+        image->setSprite(adInfo->GetUIAdImage(engine()));
+        image->setPreserveAspect(true);
+        UIButton* button = getComponent<UIButton>();
+        if (!button) button = &engine().add<UIButton>(object());
+        // Every listener of a thumbnail's button is one this code added: the scenes bind none.
+        button->onClick.clear();
+        button->onClick.push_back([e = &engine(), self = handle()] {
+            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->get(self))) thumb->ThumbClicked();
+        });
+    }
+}
+
+void ZebThumbAd::client_ZebAdsPopulated() { runLoggingErrors(engine(), [&] { ShowAd(); }); }
+
+void ZebThumbAd::ThumbClicked() {
+    if (BalloonSpawner::currentState != BalloonSpawner::GameStates::Playing) return;
+    if (!adInfo) return;
+    ZebAdsClient::ConfirmThumbAd(engine(), adInfo);
+    BalloonSpawner::currentState = BalloonSpawner::GameStates::Paused;
+}
+
+}  // namespace sky

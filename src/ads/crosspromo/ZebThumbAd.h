@@ -1,0 +1,33 @@
+#pragma once
+// A thumbnail ad: a small picture of another app of ours, placed in a scene. It shows the next
+// thumbnail ad when created and each time a new catalogue arrives; a tap asks whether to
+// download the app. The object carries a sprite renderer with a collider, or a UI image
+// (which brings its own renderer and button), and the thumbnail serves whichever it finds.
+#include <cstdint>
+#include <memory>
+
+#include "ads/crosspromo/ZebAdsClient.h"
+
+namespace sky {
+
+class ZebThumbAd : public ComponentOf<ZebThumbAd> {
+public:
+    void start() override;
+    // A press that began on the collider was released: the sprite thumbnail's tap. A UI image
+    // thumbnail is tapped through its button instead.
+    void onRelease() override;
+
+    void ShowAd();
+    void client_ZebAdsPopulated();
+    void ThumbClicked();
+
+    const ZebAdsClient::AdRef& shownAd() const { return adInfo; }
+
+private:
+    ZebAdsClient::AdRef adInfo;
+    // Lives as long as this component: the refresh listener holds it weakly to see that the
+    // thumbnail is gone, and then removes itself.
+    std::shared_ptr<int> alive_;
+};
+
+}  // namespace sky

@@ -1,0 +1,66 @@
+#include "game/PauseButtonScript.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "game/BalloonSpawner.h"
+#include "platform/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+
+namespace sky {
+
+namespace {
+
+// Shortest text that reads back as the same float: 50, 37.5, 0.1.
+std::string number(float v) {
+    char buf[32];
+    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return std::string(buf, end);
+}
+
+std::string point(Vec3 p) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", double(p.x), double(p.y), double(p.z));
+    return buf;
+}
+
+}  // namespace
+
+std::span<const Method> PauseButtonScript::methods() const {
+    static const Method table[] = {method<&PauseButtonScript::adjustPosition>("adjustPosition")};
+    return table;
+}
+
+void PauseButtonScript::onPress() {
+    if (BalloonSpawner::currentState != BalloonSpawner::GameStates::Playing) return;
+    Engine& e = engine();
+    if (BalloonSpawner* s = BalloonSpawner::find(e)) s->ChangeGameState(BalloonSpawner::GameStates::Paused);
+    // The pacing component may not be in this build of the scene; then the pause is all.
+    if (ObjectHandle ads = e.find("GoogleAd")) e.sendMessage(ads, "PauseInstertitialCall");
+}
+
+void PauseButtonScript::adjustPosition() {
+    Engine& e = engine();
+    Camera* cam = e.mainCamera();
+    const SpriteRenderer* r = e.spriteRenderer(object());
+    if (!cam || !r || !r->sprite) return;
+    const ScreenSize screen = e.screen();
+    e.log().write("MM:Screen Height = " + std::to_string(screen.height));
+    e.log().write("MM:Screen Width = " + std::to_string(screen.width));
+    const Vec3 p = cam->worldToScreen(position());
+    const SpriteInfo& info = e.sprites().info(r->sprite);
+    const Vec3 scale = lossyScale();
+    const float h = info.pixelHeight * scale.y;
+    e.log().write("MM:Pause Button Height = " + number(h));
+    e.log().write("MM:Pause Button Width = " + number(info.pixelWidth * scale.x));
+    e.log().write("MM:Pause Button Current Pixel Position = " + point(p));
+    // Source-image pixels added to screen pixels as they are: the lift is 50 plus half the
+    // picture, which clears the banner strip at the bottom on the screens we play on.
+    const Vec3 q{p.x, (p.y + 50) + (h * 0.5f), p.z};
+    e.log().write("MM:Pause Button New Pixel Position = " + point(q));
+    setPosition(cam->screenToWorld(q));
+}
+
+}  // namespace sky

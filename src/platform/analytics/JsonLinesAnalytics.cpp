@@ -1,0 +1,93 @@
+#include "platform/analytics/JsonLinesAnalytics.h"
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace sky {
+
+JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError,
+                                       Now now)
+    : folder_(std::move(folder)), onError_(std::move(onError)), now_(now ? std::move(now) : Now(&JsonLinesAnalytics::isoNow)) {
+    worker_ = std::thread([this] { run(); });
+}
+
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();  // the worker writes what is queued before it ends
+}
+
+void JsonLinesAnalytics::logEvent(std::string_view event, std::string_view parameter, std::string_view value) {
+    nlohmann::ordered_json j;
+    j["event"] = event;
+    j["parameter"] = parameter;
+    j["value"] = value;
+    j["time"] = now_();
+    // Texts that are not UTF-8 are written with replacement characters rather than lost.
+    std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(line));
+    }
+    wake_.notify_one();
+}
+
+void JsonLinesAnalytics::flush() {
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [&] { return queue_.empty() && inFlight_ == 0; });
+}
+
+void JsonLinesAnalytics::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty() && stopping_) return;
+        std::deque<std::string> batch;
+        batch.swap(queue_);
+        inFlight_ = batch.size();
+        lock.unlock();
+        write(batch);
+        lock.lock();
+        inFlight_ = 0;
+        written_.notify_all();
+    }
+}
+
+void JsonLinesAnalytics::write(const std::deque<std::string>& batch) {
+    if (!out_.is_open()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder_, ec);
+        out_.clear();
+        out_.open(folder_ / kFileName, std::ios::binary | std::ios::app);
+    }
+    for (const std::string& line : batch) out_ << line << '\n';
+    out_.flush();
+    if (!out_) {
+        if (onError_) onError_("analytics: " + (folder_ / kFileName).string() + " cannot be written; " +
+                               std::to_string(batch.size()) + " event(s) dropped");
+        out_.close();  // the next batch tries again
+    }
+}
+
+std::string JsonLinesAnalytics::isoNow() {
+    using namespace std::chrono;
+    const auto t = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(t);
+    const long ms = long(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    localtime_r(&secs, &local);
+    char date[32], zone[8];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03ld%s", date, ms, zone);
+    return out;
+}
+
+}  // namespace sky

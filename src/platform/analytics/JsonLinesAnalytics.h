@@ -1,0 +1,51 @@
+#pragma once
+// The analytics logger we ship: one JSON object a line, {"event", "parameter", "value",
+// "time"}, appended to a file in the data folder. A worker thread does the writing, so a
+// press never waits for the disk; flush() and the destructor wait until every line is written.
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/analytics/Analytics.h"
+
+namespace sky {
+
+class JsonLinesAnalytics : public AnalyticsLogger {
+public:
+    static constexpr const char* kFileName = "analytics.jsonl";
+    // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field.
+    using Now = std::function<std::string()>;
+
+    // Nothing is created until the first event: the folder and the file come then. When the
+    // file cannot be opened, onError hears why (from the writing thread) and that batch is
+    // dropped: analytics never stops a game.
+    JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError, Now now = {});
+    ~JsonLinesAnalytics() override;
+
+    void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override;
+    void flush() override;
+
+    static std::string isoNow();
+
+private:
+    void run();
+    void write(const std::deque<std::string>& batch);
+
+    std::filesystem::path folder_;
+    std::function<void(const std::string&)> onError_;
+    std::ofstream out_;
+    Now now_;
+    std::mutex mutex_;
+    std::condition_variable wake_, written_;
+    std::deque<std::string> queue_;
+    size_t inFlight_ = 0;  // lines taken off the queue but not yet written
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace sky

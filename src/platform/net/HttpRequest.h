@@ -1,0 +1,51 @@
+#pragma once
+// One HTTP(S) GET on libcurl's multi interface. Nothing runs on a thread of ours: poll() is
+// called once per frame, moves the transfer on as far as it can without waiting, and says
+// whether it has finished. Dropping the request ends the transfer at once.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+struct HttpOptions {
+    // A server that never answers, or answers a trickle, must not hold the download forever:
+    // both end in the error path and the next check tries again.
+    long connectTimeoutSeconds = 15;
+    long lowSpeedBytesPerSecond = 64;
+    long lowSpeedSeconds = 20;
+    // A body beyond this ends the transfer with an error instead of filling memory and disk.
+    size_t maxBodyBytes = size_t(128) << 20;
+};
+
+class HttpRequest {
+public:
+    // Starts the transfer; never blocks. A URL libcurl refuses finishes at the first poll
+    // with its error.
+    static std::unique_ptr<HttpRequest> get(const std::string& url, const HttpOptions& options = {});
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // True once the transfer has finished, with or without error.
+    bool poll();
+    bool isDone() const { return done_; }
+    // Empty on success. Otherwise the network layer's message, or for an HTTP status of 400
+    // or above the number and its reason phrase, as in "404 Not Found".
+    const std::string& error() const { return error_; }
+    long status() const { return status_; }
+    const std::vector<unsigned char>& body() const { return body_; }
+
+    struct Impl;
+
+private:
+    HttpRequest();
+    std::unique_ptr<Impl> impl_;
+    bool done_ = false;
+    std::string error_;
+    long status_ = 0;
+    std::vector<unsigned char> body_;
+};
+
+}  // namespace sky

@@ -1,0 +1,42 @@
+#include "platform/sdl/SdlImageDecoder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/Desktop.h"
+
+namespace sky {
+
+Picture SdlImageDecoder::decode(std::span<const uint8_t> bytes) const {
+    if (bytes.empty()) throw DecodeError("the image file is empty");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) throw DecodeError(SDL_GetError());
+    const bool png = IMG_isPNG(rw) != 0, jpeg = IMG_isJPG(rw) != 0;
+    if (!png && !jpeg) {
+        SDL_RWclose(rw);
+        throw DecodeError("not a PNG or JPEG image");
+    }
+    SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG");
+    if (!decoded) throw DecodeError(IMG_GetError());
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) throw DecodeError(SDL_GetError());
+    Picture p;
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(&p.rgba[size_t(y) * size_t(p.width) * 4], static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    size_t(p.width) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+std::unique_ptr<ImageDecoder> createImageDecoder() { return std::make_unique<SdlImageDecoder>(); }
+
+}  // namespace sky

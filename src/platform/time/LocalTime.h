@@ -1,0 +1,33 @@
+#pragma once
+// A local date and time as the user's clock shows it, with the text forms of the user's
+// locale: the locale's date, a blank, its time ("12/23/2026 06:11:28 AM" in en_US,
+// "23.12.2026 06:11:28" in de_DE), and the parser that reads that form back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sky {
+
+class LocalTime {
+public:
+    static LocalTime now();
+    // 1 January of the year 1, 00:00:00: what a time never stored counts as.
+    static LocalTime earliest();
+    static LocalTime fromFields(int year, int month, int day, int hour, int minute, int second);
+
+    std::string toText() const;
+    // Nothing when the text is not a date and time in the locale's form.
+    static std::optional<LocalTime> parse(std::string_view text);
+
+    LocalTime plusSeconds(int64_t seconds) const { return LocalTime(seconds_ + seconds); }
+    // Wall-clock hours from `earlier` to this time, fractions included (negative when earlier is later).
+    double hoursSince(const LocalTime& earlier) const { return double(seconds_ - earlier.seconds_) / 3600.0; }
+    friend bool operator==(const LocalTime&, const LocalTime&) = default;
+
+private:
+    explicit LocalTime(int64_t seconds) : seconds_(seconds) {}
+    int64_t seconds_;  // seconds since 0001-01-01 00:00:00 on the local wall clock
+};
+
+}  // namespace sky

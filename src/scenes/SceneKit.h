@@ -1,0 +1,30 @@
+#pragma once
+// Small builders the scenes share: a camera, a picture, a caption, a tappable button and the
+// sky behind it all. Every value a designer sets stays in the scene that calls them.
+#include <string>
+
+#include "platform/object/Handle.h"
+#include "platform/object/Math.h"
+
+namespace sky {
+
+class Engine;
+class Camera;
+class SpriteRenderer;
+
+// Sorting layers, back to front.
+constexpr int kBackground = -100, kDecor = -50, kBalloons = 10, kEffects = 20, kHud = 50, kOverlay = 80;
+
+// The one orthographic camera of a scene, 10 world units tall; its width follows the screen.
+Camera& mainCamera(Engine& e, ObjectHandle& cameraObject);
+SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order = 0, Color color = {});
+void place(Engine& e, ObjectHandle h, Vec3 p, float scale = 1);
+void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, int order, Color color = {0.17f, 0.17f, 0.32f, 1});
+// A scene object (or a template's child when parent is a template) with a picture and a
+// collider the size of the picture.
+ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectHandle parent, bool isTemplate,
+                    Vec3 at, int layer, int order = 0, float scale = 1);
+// The sky picture, wide enough for the view whatever its shape.
+void skyBackdrop(Engine& e, const Camera& cam);
+
+}  // namespace sky

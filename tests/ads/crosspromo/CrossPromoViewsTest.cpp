@@ -1,0 +1,280 @@
+// Thumbnail ads, the install question and the full-screen ad, in real scenes, tapped.
+#include <gmock/gmock.h>
+
+#include "ads/crosspromo/CrossPromoTest.h"
+#include "ads/crosspromo/FullScreenAdManager.h"
+#include "ads/crosspromo/ZebAdsConfirmScript.h"
+#include "ads/crosspromo/ZebFullScreenAd.h"
+#include "ads/crosspromo/ZebThumbAd.h"
+#include "game/BalloonSpawner.h"
+#include "platform/input/Collider.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIEventSystem.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIText.h"
+
+namespace sky::test {
+namespace {
+
+using State = BalloonSpawner::GameStates;
+
+class CrossPromoViews : public CrossPromoTest {
+protected:
+    std::vector<ZebThumbAd*> thumbs() {
+        std::vector<ZebThumbAd*> out;
+        for (ObjectHandle h : engine->sceneObjects())
+            if (auto* t = engine->get<ZebThumbAd>(h)) out.push_back(t);
+        return out;
+    }
+    std::vector<std::string> shown() {
+        std::vector<std::string> names;
+        for (ZebThumbAd* t : thumbs()) names.push_back(t->shownAd() ? t->shownAd()->appName : "-");
+        return names;
+    }
+    void tapObject(const char* name) {
+        ObjectHandle h = engine->find(name);
+        ASSERT_TRUE(h) << name;
+        tapWorld(engine->worldPosition(h));
+    }
+    ObjectHandle thumbObject(size_t i) { return thumbs().at(i)->object(); }
+    void openConfirmation() {
+        tapWorld(engine->worldPosition(thumbObject(0)));
+        ASSERT_TRUE(engine->find("ZebAdsConfirmDialog"));
+    }
+    void loadAdsScene() {
+        ASSERT_TRUE(engine->loadSceneNow("AdsScene"));
+    }
+};
+
+TEST_F(CrossPromoViews, TwoThumbnailsTakeTurnsAndMoveOnWhenACatalogueArrives) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}, {1, "C", "c.png"}});
+    loadAdsScene();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(engine->spriteRenderer(thumbObject(0))->sprite);
+    EXPECT_TRUE(engine->get<UIImage>(thumbObject(1))->enabled());
+    ZebAdsClient::ZebAdsRefresh.raise();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"C", "A"}));
+}
+
+TEST_F(CrossPromoViews, WithoutAnAdTheThumbnailsShowNothingAndIgnoreTaps) {
+    loadAdsScene();
+    EXPECT_FALSE(engine->spriteRenderer(thumbObject(0))->sprite);
+    EXPECT_FALSE(engine->get<UIImage>(thumbObject(1))->enabled());
+    EXPECT_EQ(count("No thumb ad available"), 2u);
+    tapWorld(engine->worldPosition(thumbObject(0)));
+    tapWorld(engine->worldPosition(thumbObject(1)));
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+    EXPECT_EQ(engine->loadedScenes(), std::vector<std::string>{"AdsScene"});
+}
+
+TEST_F(CrossPromoViews, AUiThumbnailKeepsOneListenerAndOneClickOpensOneQuestion) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    for (int i = 0; i < 4; ++i) ZebAdsClient::ZebAdsRefresh.raise();
+    auto* button = engine->get<UIButton>(thumbObject(1));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->onClick.size(), 1u);
+    tapWorld(engine->worldPosition(thumbObject(1)));
+    EXPECT_EQ(BalloonSpawner::currentState, State::Paused);
+    EXPECT_EQ(engine->loadedScenes(), (std::vector<std::string>{"AdsScene", "ZebAdsConfirm"}));
+    size_t dialogs = 0;
+    for (ObjectHandle h : engine->sceneObjects()) dialogs += engine->get<ZebAdsConfirmScript>(h) != nullptr;
+    EXPECT_EQ(dialogs, 1u);
+}
+
+TEST_F(CrossPromoViews, TapsWhileTheLockIsHeldDoNothing) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    for (State s : {State::Paused, State::Over}) {
+        BalloonSpawner::currentState = s;
+        tapWorld(engine->worldPosition(thumbObject(0)));
+        tapWorld(engine->worldPosition(thumbObject(1)));
+        EXPECT_EQ(BalloonSpawner::currentState, s);
+        EXPECT_FALSE(ZebAdsClient::currentThumbAd);
+        EXPECT_EQ(engine->loadedScenes(), std::vector<std::string>{"AdsScene"});
+    }
+}
+
+TEST_F(CrossPromoViews, TheQuestionHoldsTimeAndTheLockAndGivesBothBack) {
+    writeCatalogue({{1, "Zoo", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    engine->setTimeScale(0.5f);
+    openConfirmation();
+    auto* text = engine->get<UIText>(engine->find("DialogText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "Are you sure you want to download Zoo");
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    EXPECT_EQ(BalloonSpawner::currentState, State::Paused);
+    // The title's dispatcher serves the dialog too: the dialog's own is gone.
+    engine->frame(1.0 / 60);
+    size_t dispatchers = 0;
+    for (ObjectHandle h : engine->sceneObjects()) dispatchers += engine->get<UIEventSystem>(h) != nullptr;
+    EXPECT_EQ(dispatchers, 1u);
+    // A second tap on the other thumbnail, under the dialog, opens nothing more.
+    ZebAdsClient::ConfirmThumbAd(*engine, thumbs()[1]->shownAd());
+    EXPECT_EQ(ZebAdsClient::currentThumbAd->appName, "Zoo");
+    tapObject("CloseButton");
+    EXPECT_EQ(engine->timeScale(), 0.5f);
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+    EXPECT_FALSE(ZebAdsClient::currentThumbAd);
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+    EXPECT_TRUE(engine->urlOpener().opened().empty());
+    // Each new question loads the scene again.
+    openConfirmation();
+    EXPECT_TRUE(engine->find("DialogText"));
+}
+
+TEST_F(CrossPromoViews, OverAScreenWithoutADispatcherTheQuestionKeepsItsOwn) {
+    writeCatalogue({{1, "Zoo", "a.png"}});
+    engine->loadSceneNow("Plain");
+    // With no dispatcher at all a UI button takes no click.
+    ObjectHandle lone = engine->createObject("LoneButton");
+    engine->get(lone)->transform.localPosition = {0, -4, 0};
+    engine->add<Collider>(lone).size = {1, 1};
+    int clicks = 0;
+    engine->add<UIButton>(lone).onClick.push_back([&] { ++clicks; });
+    tapWorld({0, -4, 0});
+    EXPECT_EQ(clicks, 0);
+    ZebAdsClient::ConfirmThumbAd(*engine, ZebAdsClient::GetThumbAd(*engine));
+    engine->frame(1.0 / 60);
+    engine->frame(1.0 / 60);
+    ASSERT_TRUE(engine->find("EventSystem")) << "the dialog's own dispatcher stays";
+    tapObject("CloseButton");
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+    tapWorld({0, -4, 0});
+    EXPECT_EQ(clicks, 1) << "the dialog's dispatcher now serves the screen below too";
+}
+
+TEST_F(CrossPromoViews, DownloadOpensTheAddressThenClosesLikeClose) {
+    writeCatalogue({{1, "Zoo", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    openConfirmation();
+    tapObject("DownloadButton");
+    EXPECT_EQ(engine->urlOpener().opened(), std::vector<std::string>{"https://example.com/Zoo"});
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+    EXPECT_FALSE(ZebAdsClient::currentThumbAd);
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+}
+
+TEST_F(CrossPromoViews, AnAdOfAnotherSchemeIsNeverOpened) {
+    std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"AppName":"Evil","AppUrl":"file:///etc/passwd","Image":"a.png",
+                                          "ImageWidth":64,"ImageHeight":48}])";
+    writePng(dir / "a.png", 64, 48);
+    loadAdsScene();
+    openConfirmation();
+    tapObject("DownloadButton");
+    EXPECT_TRUE(engine->urlOpener().opened().empty());
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+}
+
+TEST_F(CrossPromoViews, ADeadThumbnailsListenerGoesAtTheNextRaise) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
+    engine->loadSceneNow("Plain");
+    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
+    size_t before = ZebAdsClient::thumbAds.size();
+    ZebAdsClient::ZebAdsRefresh.raise();
+    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 0u);
+    EXPECT_EQ(ZebAdsClient::thumbAds.size(), before) << "a dead thumbnail takes no ad";
+    ZebAdsClient::ZebAdsRefresh.raise();
+}
+
+// ---- the full-screen ad -------------------------------------------------------------------------
+
+class FullScreen : public CrossPromoViews {
+protected:
+    bool open() { return bool(engine->find("ZebFullScreenAd")); }
+    std::string showing() {
+        auto* ad = engine->get<ZebFullScreenAd>(engine->find("ZebFullScreenAd"));
+        return ad && ad->adInfo ? ad->adInfo->appName : "";
+    }
+};
+
+TEST_F(FullScreen, OpensFiveSecondsInAndGivesTheTimeScaleBack) {
+    writeCatalogue({{2, "X", "x.png", 120, 200}});
+    loadAdsScene();
+    engine->setTimeScale(0.75f);
+    runFor(4.9);
+    EXPECT_FALSE(open());
+    runFor(0.2);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(showing(), "X");
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing) << "the full-screen ad leaves the lock alone";
+    EXPECT_TRUE(engine->get<UIImage>(engine->find("FullScreenAdImage"))->sprite());
+    tapObject("CloseAdButton");
+    EXPECT_FALSE(open());
+    EXPECT_EQ(engine->timeScale(), 0.75f);
+    EXPECT_TRUE(sceneLoaded("ZebFullScreenAd")) << "the scene stays loaded after its overlay is gone";
+    EXPECT_EQ(ZebAdsClient::currentFullscreenAd->appName, "X");
+}
+
+TEST_F(FullScreen, LeavingTheSceneEarlyCancelsTheRequest) {
+    writeCatalogue({{2, "X", "x.png"}});
+    loadAdsScene();
+    runFor(3);
+    engine->loadSceneNow("Plain");
+    runFor(10);
+    EXPECT_FALSE(sceneLoaded("ZebFullScreenAd"));
+}
+
+TEST_F(FullScreen, TheDelayStandsStillWhileTimeDoes) {
+    writeCatalogue({{2, "X", "x.png"}});
+    loadAdsScene();
+    runFor(2);
+    engine->setTimeScale(0);
+    for (int i = 0; i < 600; ++i) engine->frame(1.0 / 60);  // ten seconds of frames
+    EXPECT_FALSE(open());
+    engine->setTimeScale(1);
+    runFor(2.9);
+    EXPECT_FALSE(open());
+    runFor(0.2);
+    EXPECT_TRUE(open());
+}
+
+TEST_F(FullScreen, VisitsTakeTheAdsInTurn) {
+    writeCatalogue({{2, "X", "x.png"}, {2, "Y", "y.png"}});
+    std::vector<std::string> seen;
+    for (int visit = 0; visit < 3; ++visit) {
+        loadAdsScene();
+        runFor(5.1);
+        seen.push_back(showing());
+        tapObject("CloseAdButton");
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"X", "Y", "X"}));
+}
+
+TEST_F(FullScreen, ATapOnThePictureOpensTheAddressThenClosesWithTrue) {
+    writeCatalogue({{2, "X", "x.png"}});
+    engine->loadSceneNow("Plain");
+    std::vector<bool> answers;
+    ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
+    engine->frame(1.0 / 60);
+    ASSERT_TRUE(open());
+    tapObject("FullScreenAdImage");
+    EXPECT_EQ(engine->urlOpener().opened(), std::vector<std::string>{"https://example.com/X"});
+    EXPECT_FALSE(open());
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+TEST_F(FullScreen, AMissingPictureStillClosesAndAnswers) {
+    writeCatalogue({{2, "X", ""}});
+    engine->loadSceneNow("Plain");
+    std::vector<bool> answers;
+    ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
+    engine->frame(1.0 / 60);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    EXPECT_EQ(count("The ad for X names no image file"), 1u);
+    tapObject("CloseAdButton");
+    EXPECT_FALSE(open());
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+}  // namespace
+}  // namespace sky::test

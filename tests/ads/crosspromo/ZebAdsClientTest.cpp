@@ -1,0 +1,417 @@
+#include "ads/crosspromo/ZebAdsClient.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ads/crosspromo/CrossPromoTest.h"
+#include "platform/storage/Settings.h"
+#include "platform/time/LocalTime.h"
+#include "support/TestHttpServer.h"
+#include "support/ZipMaker.h"
+
+namespace sky::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr const char* kRequest = "GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=skypop HTTP/1.1";
+
+class ZebAdsClientTest : public CrossPromoTest {
+protected:
+    ZebAdsClientTest() {
+        ZebAdsClient::service.baseUrl = server.baseUrl();
+        engine->loadSceneNow("Plain");
+    }
+    // A client created with its scene object, as a scene would make it.
+    ZebAdsClient& makeClient() {
+        ZebAdsClient& c = engine->add<ZebAdsClient>(engine->createObject("ZebAdsClient"));
+        c.ZebAdsAppId = "skypop";
+        engine->flushStarts();
+        return c;
+    }
+    // Frames until the download is handled (or a few seconds have passed).
+    void settle(ZebAdsClient& c) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (c.isDownloading && std::chrono::steady_clock::now() < until) {
+            engine->frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string catalogueZip(const std::vector<ZipEntry>& entries) {
+        makeZip(dir / "made.zip", entries);
+        std::string bytes = readAll(dir / "made.zip");
+        fs::remove(dir / "made.zip");
+        return bytes;
+    }
+    void listen() {
+        ZebAdsClient::ZebAdsRefresh.add([this] { ++raises; });
+    }
+    void storeCheckTime(const std::string& text) {
+        engine->settings().setString("ZebAds.LastCheckTime", text);
+    }
+    std::string storedCheckTime() { return engine->settings().getString("ZebAds.LastCheckTime"); }
+
+    TestHttpServer server;
+    int raises = 0;
+};
+
+TEST_F(ZebAdsClientTest, AFirstRunDownloadsUnpacksAndRaisesOnce) {
+    server.answer(200, catalogueZip({{"Ads.json", catalogueJson({{1, "Zoo", "a.png"}})}, {"a.png", "A"}, {"b.jpg", "B"}}));
+    listen();
+    testing::internal::CaptureStdout();
+    ZebAdsClient& c = makeClient();
+    EXPECT_TRUE(c.isDownloading);
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(raises, 0) << "not raised while the download runs";
+    settle(c);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Ads.json\na.png\nb.jpg\n");
+    EXPECT_EQ(server.requests(), std::vector<std::string>{kRequest});
+    EXPECT_EQ(raises, 1);
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u);
+    EXPECT_EQ(count("No Zeb Ads Event Listeners"), 0u);
+    EXPECT_EQ(readAll(dir / "a.png"), "A");
+    EXPECT_TRUE(fs::exists(dir / "Ads.zip"));
+    EXPECT_FALSE(fs::exists(dir / "Ads.zip.part"));
+    auto stored = LocalTime::parse(storedCheckTime());
+    ASSERT_TRUE(stored) << storedCheckTime();
+    EXPECT_LT(std::abs(LocalTime::now().hoursSince(*stored)), 0.01);
+    restart();  // written to storage at once
+    EXPECT_FALSE(engine->settings().getString("ZebAds.LastCheckTime").empty());
+}
+
+struct Due {
+    const char* name;
+    int64_t storedOffsetSeconds;  // from now; ignored when text is set
+    const char* text;
+    bool downloads;
+};
+
+class CheckTime : public ZebAdsClientTest, public ::testing::WithParamInterface<Due> {};
+
+TEST_P(CheckTime, DownloadsOnlyWhenTheLastDownloadIs24HoursOld) {
+    const Due& d = GetParam();
+    server.answer(404, "");
+    storeCheckTime(d.text ? d.text : LocalTime::now().plusSeconds(d.storedOffsetSeconds).toText());
+    ZebAdsClient& c = makeClient();
+    EXPECT_EQ(c.isDownloading, d.downloads);
+    settle(c);
+    EXPECT_EQ(server.requests().size(), d.downloads ? 1u : 0u);
+    EXPECT_EQ(count("No Zeb Ads Event Listeners"), 1u) << "logged whether or not a download starts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CheckTime,
+                         ::testing::Values(Due{"TwentyThreeHoursFiftyNine", -(23 * 3600 + 59 * 60), nullptr, false},
+                                           Due{"ExactlyTwentyFour", -24 * 3600, nullptr, true},
+                                           Due{"ADayAndMore", -30 * 3600, nullptr, true},
+                                           Due{"InTheFuture", 3600, nullptr, false},
+                                           Due{"NeverStored", 0, "", true},
+                                           Due{"NoLongerParses", 0, "Dienstag, 23. Dezember", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ZebAdsClientTest, AnUnparsableStoredTimeIsLoggedAndReplacedByTheNextDownload) {
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}}));
+    storeCheckTime("Dienstag, 23. Dezember");
+    ZebAdsClient& c = makeClient();
+    settle(c);
+    EXPECT_EQ(count("ZebAds.LastCheckTime \"Dienstag, 23. Dezember\" is not a date and time; checking for ads now"), 1u);
+    EXPECT_TRUE(LocalTime::parse(storedCheckTime()));
+}
+
+struct NetFailure {
+    const char* name;
+    TestHttpServer::Mode mode;
+    int status;
+    const char* logged;  // what follows "Error while downloading ads = ", or empty for any text
+};
+
+class DownloadFailure : public ZebAdsClientTest, public ::testing::WithParamInterface<NetFailure> {};
+
+TEST_P(DownloadFailure, LogsRaisesAndKeepsThePreviousCatalogue) {
+    const NetFailure& f = GetParam();
+    writeCatalogue({{1, "Old", "old.png"}});
+    server.answer(f.status, std::string(3000, 'x'));
+    server.setMode(f.mode);
+    listen();
+    ZebAdsClient& c = makeClient();
+    settle(c);
+    EXPECT_FALSE(c.isDownloading);
+    auto lines = engine->log().lines();
+    auto error = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.starts_with("Error while downloading ads = "); });
+    ASSERT_NE(error, lines.end());
+    if (*f.logged) {
+        EXPECT_EQ(*error, std::string("Error while downloading ads = ") + f.logged);
+    }
+    ASSERT_NE(error + 1, lines.end());
+    EXPECT_EQ(*(error + 1), "Will try again to download ads in 10 mins");
+    EXPECT_EQ(raises, 1);
+    EXPECT_EQ(storedCheckTime(), "");
+    EXPECT_FALSE(fs::exists(dir / "Ads.zip"));
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
+    // No timer tries again: only the next client does.
+    for (int i = 0; i < 30; ++i) engine->frame(1.0 / 60);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadFailure,
+                         ::testing::Values(NetFailure{"NotFound", TestHttpServer::Mode::Answer, 404, "404 Not Found"},
+                                           NetFailure{"ServerError", TestHttpServer::Mode::Answer, 500,
+                                                      "500 Internal Server Error"},
+                                           NetFailure{"Reset", TestHttpServer::Mode::Reset, 200, ""},
+                                           NetFailure{"Truncated", TestHttpServer::Mode::Truncate, 200, ""},
+                                           NetFailure{"Stalled", TestHttpServer::Mode::Stall, 200, ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct BadArchive {
+    const char* name;
+    bool zip;  // a zip with a damaged entry, else a body that is no zip at all
+};
+
+class DamagedCatalogue : public ZebAdsClientTest, public ::testing::WithParamInterface<BadArchive> {};
+
+TEST_P(DamagedCatalogue, EndsThePollAndIsFetchedAgainAtTheNextCheck) {
+    std::string body = "<html>not a zip</html>";
+    if (GetParam().zip) {
+        const std::string payload(5000, 'D');
+        makeZip(dir / "bad.zip", {{"Ads.json", "[]"}, {"pic.png", payload, true}});
+        damage(dir / "bad.zip", payload);
+        body = readAll(dir / "bad.zip");
+    }
+    server.answer(200, body);
+    listen();
+    testing::internal::CaptureStdout();
+    ZebAdsClient& c = makeClient();
+    settle(c);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(raises, 0);
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 0u);
+    EXPECT_EQ(storedCheckTime(), "") << "a damaged catalogue does not hold off the next one for a day";
+    testing::internal::CaptureStdout();
+    ZebAdsClient& again = makeClient();
+    EXPECT_TRUE(again.isDownloading);
+    settle(again);
+    testing::internal::GetCapturedStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue,
+                         ::testing::Values(BadArchive{"DamagedEntry", true}, BadArchive{"NotAZip", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ZebAdsClientTest, AnOversizedCatalogueTakesTheErrorPath) {
+    ZebAdsClient::service.http.maxBodyBytes = 1000;
+    server.answer(200, std::string(100000, 'x'));
+    ZebAdsClient& c = makeClient();
+    settle(c);
+    EXPECT_EQ(count("Error while downloading ads = the catalogue is larger than 1000 bytes"), 1u);
+    EXPECT_FALSE(fs::exists(dir / "Ads.zip"));
+}
+
+TEST_F(ZebAdsClientTest, QuittingDuringADownloadNeitherWaitsNorLeavesAFile) {
+    server.setMode(TestHttpServer::Mode::Stall);
+    ZebAdsClient& c = makeClient();
+    for (int i = 0; i < 10; ++i) engine->frame(1.0 / 60);
+    ASSERT_TRUE(c.isDownloading) << ::testing::PrintToString(engine->log().lines());
+    // Timed alone: closing the settings file afterwards may wait for the disk, the download must not.
+    auto started = std::chrono::steady_clock::now();
+    c.onApplicationQuit();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_FALSE(c.isDownloading);
+    engine->applicationQuit();
+    engine.reset();
+    EXPECT_FALSE(fs::exists(dir / "Ads.zip"));
+    EXPECT_FALSE(fs::exists(dir / "Ads.zip.part"));
+}
+
+TEST_F(ZebAdsClientTest, NoServiceAddressDownloadsNothing) {
+    ZebAdsClient::service.baseUrl.clear();
+    EXPECT_FALSE(makeClient().isDownloading);
+    EXPECT_EQ(count("No Zeb Ads Event Listeners"), 1u);
+}
+
+// ---- the queues ---------------------------------------------------------------------------------
+
+class Queues : public CrossPromoTest {};
+
+TEST_F(Queues, ReadInFileOrderByTypeAndRotate) {
+    std::ofstream(dir / "Ads.json") << R"([
+        {"AdvertType": 1, "AppName": "A", "AppUrl": "https://a", "Image": "https://cdn.example.com/path/pic.png",
+         "ImageWidth": 10, "ImageHeight": 20, "Other": true},
+        {"AdvertType": 3, "AppName": "Ignored"},
+        {"AdvertType": "1", "AppName": "B", "Image": "b.png"},
+        {"AdvertType": 2, "AppName": "X", "ImageWidth": "wide"},
+        "not an object",
+        {"AdvertType": 1.5, "AppName": "Fraction"},
+        {"AppName": "NoType"}
+    ])";
+    auto a = ZebAdsClient::GetThumbAd(*engine);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->appName, "A");
+    EXPECT_EQ(a->adUrl, "https://a");
+    EXPECT_EQ(a->imageFilename, "pic.png");
+    EXPECT_EQ(a->adType, AdType::Thumb);
+    EXPECT_EQ(a->width, 10);
+    EXPECT_EQ(a->height, 20);
+    auto b = ZebAdsClient::GetThumbAd(*engine);
+    EXPECT_EQ(b->appName, "B");
+    EXPECT_EQ(b->adUrl, "");
+    EXPECT_EQ(b->width, 0);
+    auto a2 = ZebAdsClient::GetThumbAd(*engine);
+    EXPECT_EQ(a2->appName, "A");
+    EXPECT_NE(a2, a) << "a new pass through the file makes new records";
+    auto x = ZebAdsClient::GetFullscreenAd(*engine);
+    EXPECT_EQ(x->appName, "X");
+    EXPECT_EQ(x->adType, AdType::Fullscreen);
+    EXPECT_EQ(x->width, 0);
+    EXPECT_EQ(ZebAdsClient::GetFullscreenAd(*engine)->appName, "X");
+    EXPECT_EQ(count("No thumb ad available"), 0u);
+}
+
+TEST_F(Queues, AChangedFileCountsOnceTheQueueRunsEmpty) {
+    writeCatalogue({{1, "A", ""}, {1, "B", ""}});
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "A");
+    writeCatalogue({{1, "C", ""}});
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "B");
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "C");
+}
+
+TEST_F(Queues, NoCatalogueGivesNothing) {
+    EXPECT_FALSE(ZebAdsClient::GetThumbAd(*engine));
+    EXPECT_FALSE(ZebAdsClient::GetFullscreenAd(*engine));
+    EXPECT_EQ(count("No thumb ad available"), 1u);
+    writeCatalogue({{2, "OnlyFull", ""}});
+    EXPECT_FALSE(ZebAdsClient::GetThumbAd(*engine));
+    EXPECT_EQ(count("No thumb ad available"), 2u);
+}
+
+TEST_F(Queues, ACatalogueThatIsNotAListIsAnErrorAndReadAgainNextTime) {
+    for (const char* bad : {"{not json", R"({"AdvertType": 1})"}) {
+        std::ofstream(dir / "Ads.json") << bad;
+        EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine), std::runtime_error) << bad;
+        EXPECT_TRUE(ZebAdsClient::thumbAds.empty());
+    }
+    writeCatalogue({{1, "Fixed", ""}});
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Fixed");
+}
+
+TEST_F(Queues, ShowFullScreenAdWithoutAnAdAnswersFalseAtOnce) {
+    writeCatalogue({{1, "ThumbOnly", ""}});
+    std::vector<bool> answers;
+    ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(count("No fullscreen ad available"), 1u);
+    engine->frame(1.0 / 60);
+    EXPECT_FALSE(sceneLoaded("ZebFullScreenAd"));
+    EXPECT_FALSE(ZebAdsClient::currentFullscreenAd);
+}
+
+TEST_F(Queues, ConfirmThumbAdOpensOneDialogAndNeverForNothing) {
+    engine->loadSceneNow("Plain");
+    ZebAdsClient::ConfirmThumbAd(*engine, nullptr);
+    EXPECT_FALSE(ZebAdsClient::currentThumbAd);
+    auto first = std::make_shared<AdInfo>(), second = std::make_shared<AdInfo>();
+    ZebAdsClient::ConfirmThumbAd(*engine, first);
+    ZebAdsClient::ConfirmThumbAd(*engine, second);
+    EXPECT_EQ(ZebAdsClient::currentThumbAd, first);
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(engine->loadedScenes(), (std::vector<std::string>{"Plain", "ZebAdsConfirm"}));
+}
+
+// ---- the refresh event ----------------------------------------------------------------------------
+
+TEST(RefreshEvent, AListenerThatRemovesItselfIsStillCalledThisTimeButNotNext) {
+    ZebAdsClient::RefreshEvent event;
+    std::vector<std::string> calls;
+    uint64_t self = 0;
+    self = event.add([&] {
+        calls.push_back("self");
+        event.remove(self);
+    });
+    event.add([&] { calls.push_back("other"); });
+    event.raise();
+    event.raise();
+    EXPECT_EQ(calls, (std::vector<std::string>{"self", "other", "other"}));
+    EXPECT_EQ(event.size(), 1u);
+}
+
+TEST(RefreshEvent, ChangesFromManyThreadsAreNeverLost) {
+    ZebAdsClient::RefreshEvent event;
+    std::atomic<int> called{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                uint64_t gone = event.add([&] { ++called; });
+                event.add([&] { ++called; });
+                event.remove(gone);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(event.size(), 800u);
+    event.raise();
+    EXPECT_EQ(called, 800);
+}
+
+// ---- pictures ---------------------------------------------------------------------------------------
+
+class Pictures : public CrossPromoTest {};
+
+TEST_F(Pictures, BothKindsAreMadeOnceAndSizedByTheCatalogue) {
+    writeCatalogue({{1, "A", "a.png", 64, 48}});
+    auto ad = ZebAdsClient::GetThumbAd(*engine);
+    Sprite s = ad->GetAdImage(*engine, 100);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(ad->GetAdImage(*engine, 100), s);
+    const SpriteInfo& info = engine->sprites().info(s);
+    EXPECT_FLOAT_EQ(info.widthUnits(), 0.64f);
+    EXPECT_FLOAT_EQ(info.heightUnits(), 0.48f);
+    Sprite ui = ad->GetUIAdImage(*engine);
+    EXPECT_NE(ui, s) << "each kind is decoded on its own";
+    EXPECT_EQ(ad->fullScreenSprite.pixels->rgba[3], 255);
+}
+
+TEST_F(Pictures, ARectangleLargerThanTheImageIsHeldToIt) {
+    writeCatalogue({{1, "A", "a.png", 30, 20}});
+    auto ad = ZebAdsClient::GetThumbAd(*engine);
+    ad->width = 300;
+    ad->height = 10;
+    const SpriteInfo& info = engine->sprites().info(ad->GetAdImage(*engine, 100));
+    EXPECT_FLOAT_EQ(info.pixelWidth, 30);
+    EXPECT_FLOAT_EQ(info.pixelHeight, 10);
+}
+
+TEST_F(Pictures, JpegDecodesAndOtherBytesDoNot) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(surface, nullptr, 0xffcc3333u);
+    IMG_SaveJPG(surface, (dir / "j.jpg").c_str(), 90);
+    SDL_FreeSurface(surface);
+    std::ofstream(dir / "junk.png") << "not a picture";
+    std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"Image":"j.jpg","ImageWidth":40,"ImageHeight":30},
+                                          {"AdvertType":1,"Image":"junk.png"}])";
+    EXPECT_TRUE(ZebAdsClient::GetThumbAd(*engine)->GetUIAdImage(*engine));
+    EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine)->GetUIAdImage(*engine), std::runtime_error);
+}
+
+TEST_F(Pictures, AMissingFileFailsUntilItIsThere) {
+    std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"Image":"late.png","ImageWidth":8,"ImageHeight":8},
+                                          {"AdvertType":1,"Image":"https://cdn.example.com/folder/"}])";
+    auto late = ZebAdsClient::GetThumbAd(*engine);
+    EXPECT_THROW(late->GetAdImage(*engine, 100), std::runtime_error);
+    writePng(dir / "late.png", 8, 8);
+    EXPECT_TRUE(late->GetAdImage(*engine, 100));
+    auto none = ZebAdsClient::GetThumbAd(*engine);
+    EXPECT_EQ(none->imageFilename, "");
+    try {
+        none->GetAdImage(*engine, 100);
+        ADD_FAILURE() << "an ad without an image file has no picture";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("names no image file"));
+    }
+}
+
+}  // namespace
+}  // namespace sky::test

@@ -1,0 +1,113 @@
+// Every screen at every shape we ship for: what a child taps or reads stays in view, clear of
+// the others and of the strips the ads take (the bottom corners of the menus, the bottom
+// banner strip of the play scene).
+#include <gtest/gtest.h>
+
+#include "game/BalloonSpawner.h"
+#include "game/GameManager.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "scenes/Scenes.h"
+#include "support/TestEngine.h"
+#include "support/CaseName.h"
+
+namespace sky::test {
+namespace {
+
+struct Shape {
+    const char* name;
+    ScreenSize screen;
+};
+
+class Layout : public EngineTest, public ::testing::WithParamInterface<Shape> {
+protected:
+    void open(const char* scene) {
+        restart(GetParam().screen);
+        registerGame(*engine);
+        ASSERT_TRUE(engine->loadSceneNow(scene));
+        frames(2);  // anchors and pins have placed everything
+        view = engine->mainCamera()->viewBounds();
+    }
+    Bounds box(const char* name) {
+        ObjectHandle h = engine->find(name);
+        EXPECT_TRUE(h) << name;
+        SpriteRenderer* r = engine->spriteRenderer(h);
+        return r ? r->bounds() : Bounds{};
+    }
+    // Everything under a parent: a display row or a header.
+    Bounds boxOfChildren(const char* name) {
+        ObjectHandle h = engine->find(name);
+        EXPECT_TRUE(h) << name;
+        Bounds all{1e9f, 1e9f, -1e9f, -1e9f};
+        for (ObjectHandle c : engine->get(h)->transform.children)
+            if (SpriteRenderer* r = engine->spriteRenderer(c); r && r->sprite) {
+                Bounds b = r->bounds();
+                all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
+                       std::max(all.maxY, b.maxY)};
+            }
+        return all;
+    }
+    bool inView(const Bounds& b) const {
+        const float e = 1e-3f;
+        return b.minX >= view.minX - e && b.maxX <= view.maxX + e && b.minY >= view.minY - e && b.maxY <= view.maxY + e;
+    }
+    // The thumbnail ads' corners: 22% of the width, 16% of the height.
+    bool inAdCorner(const Bounds& b) const {
+        const float w = view.width() * 0.22f, h = view.height() * 0.16f;
+        const Bounds left{view.minX, view.minY, view.minX + w, view.minY + h};
+        const Bounds right{view.maxX - w, view.minY, view.maxX, view.minY + h};
+        return b.overlaps(left) || b.overlaps(right);
+    }
+    Bounds view;
+};
+
+TEST_P(Layout, TheTitleKeepsItsColumnInViewAndClearOfTheAdCorners) {
+    open("Home");
+    for (const char* n : {"Title", "Buddy", "StartButton"}) {
+        EXPECT_TRUE(inView(box(n))) << n;
+        EXPECT_FALSE(inAdCorner(box(n))) << n;
+    }
+    EXPECT_FALSE(box("Title").overlaps(box("Buddy")));
+    EXPECT_FALSE(box("Buddy").overlaps(box("StartButton")));
+}
+
+TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
+    open("Level");
+    const char* cards[] = {"EasyButton", "MediumButton", "HighButton", "ChallengeButton"};
+    for (const char* a : cards) {
+        EXPECT_TRUE(inView(box(a))) << a;
+        EXPECT_FALSE(inAdCorner(box(a))) << a;
+        EXPECT_FALSE(box(a).overlaps(box("HomeButton"))) << a;
+        for (const char* b : cards) {
+            if (a != b) {
+                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+            }
+        }
+    }
+    EXPECT_TRUE(inView(box("HomeButton")));
+}
+
+TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
+    GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = true;  // the header too
+    open("Main");
+    const float banner = view.minY + view.height() * 0.10f;
+    for (const char* n : {"PauseButton", "MusicButton"}) {
+        EXPECT_TRUE(inView(box(n))) << n;
+        EXPECT_GT(box(n).minY, banner) << n << " clear of the banner strip";
+    }
+    EXPECT_FALSE(box("PauseButton").overlaps(box("MusicButton")));
+    const Bounds score = boxOfChildren("ScoreDisplay"), lives = boxOfChildren("LivesDisplay"),
+                 header = boxOfChildren("BalloonHeader");
+    for (const Bounds& b : {score, lives, header}) EXPECT_TRUE(inView(b));
+    EXPECT_FALSE(score.overlaps(header));
+    EXPECT_FALSE(lives.overlaps(header));
+    EXPECT_FALSE(score.overlaps(lives));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
+                         ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
+                                           Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}}),
+                         CaseName());
+
+}  // namespace
+}  // namespace sky::test

@@ -1,0 +1,55 @@
+#pragma once
+// A python3 server of the tests' own, started on a free loopback port for the length of one
+// test: it writes its port to the file named after "--port-file" and is stopped by its pid.
+#include <csignal>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace sky::test {
+
+class PythonServer {
+public:
+    PythonServer(const std::filesystem::path& portFile, std::vector<std::string> args) : portFile_(portFile) {
+        args.insert(args.begin(), "python3");
+        args.push_back("--port-file");
+        args.push_back(portFile_.string());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execvp("python3", argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !up(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~PythonServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PythonServer(const PythonServer&) = delete;
+    PythonServer& operator=(const PythonServer&) = delete;
+
+    bool up() const { return std::filesystem::exists(portFile_); }
+    std::string port() const {
+        std::ifstream in(portFile_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+private:
+    std::filesystem::path portFile_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace sky::test

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The reference ad service: answers the catalogue request of our games with a zip archive
+built from the folder of that app id under catalogues/, and 404 for an id it does not know.
+
+    GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=APP_ID
+
+In production any static file host or CDN can serve the archive at that path; this server
+only spares a developer from uploading one. Standard library only."""
+import argparse
+import io
+import os
+import re
+import sys
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+PATH = "/ads/Services/ServicesHandler.ashx"
+# An app id names a folder: plain names only, so a request can't reach outside catalogues/.
+APP_ID = re.compile(r"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$")
+
+
+def build_archive(folder):
+    """Ads.json first, then the pictures, all at the top level as the game expects them."""
+    names = sorted(os.listdir(folder), key=lambda n: (n != "Ads.json", n))
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not name.startswith("."):
+                z.write(path, name)
+    return data.getvalue()
+
+
+class Handler(BaseHTTPRequestHandler):
+    catalogues = ""
+    quiet = False
+
+    def do_GET(self):
+        url = urlsplit(self.path)
+        query = parse_qs(url.query)
+        app_id = query.get("id", [""])[0]
+        if url.path != PATH or query.get("Action") != ["GetAdvertByAppID"]:
+            return self.answer(404, b"no such service\n", "text/plain")
+        folder = os.path.join(self.catalogues, app_id)
+        if not APP_ID.match(app_id) or not os.path.isfile(os.path.join(folder, "Ads.json")):
+            return self.answer(404, b"no catalogue for this app\n", "text/plain")
+        self.answer(200, build_archive(folder), "application/zip")
+
+    def answer(self, status, body, kind):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, fmt, *args):
+        if not self.quiet:
+            sys.stderr.write("ad-service: " + (fmt % args) + "\n")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    p.add_argument("--catalogues", default=os.path.join(here, "catalogues"), help="one folder per app id")
+    p.add_argument("--port-file", help="write the port here once listening")
+    p.add_argument("--quiet", action="store_true")
+    a = p.parse_args()
+    Handler.catalogues = a.catalogues
+    Handler.quiet = a.quiet
+    server = ThreadingHTTPServer((a.host, a.port), Handler)
+    port = server.server_address[1]
+    if a.port_file:
+        with open(a.port_file + ".part", "w") as f:
+            f.write(str(port))
+        os.replace(a.port_file + ".part", a.port_file)
+    if not a.quiet:
+        sys.stderr.write(f"ad-service: http://{a.host}:{port}{PATH}?Action=GetAdvertByAppID&id=...\n")
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
