@@ -445,7 +445,9 @@ TEST_F(SoftwareFrames, TurnedCopyLooksLikeTheTurnItself) {
         SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
         std::ifstream in(std::filesystem::path(SKYPOP_ASSET_DIR) / "balloon_star.svg", std::ios::binary);
         std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SDL_Surface* art = IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(svg.data(), int(svg.size())), 20, 30);
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+        SDL_Surface* art = IMG_LoadSizedSVG_RW(rw, 20, 30);
+        SDL_RWclose(rw);
         ASSERT_NE(art, nullptr);
         SDL_Texture* t = SDL_CreateTextureFromSurface(r, art);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
