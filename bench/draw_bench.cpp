@@ -15,7 +15,7 @@
 //                          canvas, the balloon pre-scaled once into a 32x32 ARGB8888 texture
 //                          (what testsprite2 draws), N SDL_RenderCopy a frame.
 //
-// Goal: ours within 1.25x of testsprite2's frame time at the same N and window size.
+// Goal: ours within 1.1x of testsprite2's frame time at the same N and window size.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -283,7 +283,7 @@ public:
         for (const Line& l : lines_)
             std::printf("%-24s %6d %10.3f %11.0f %9.1f\n", l.name.c_str(), l.n, l.ms,
                         l.n > 0 ? l.ms * 1e6 / l.n : 0.0, l.ms > 0 ? 1000.0 / l.ms : 0.0);
-        std::printf("Goal: ours within 1.25x of testsprite2's ms/frame at the same N (see draw_vs_testsprite.sh).\n");
+        std::printf("Goal: ours within 1.1x of testsprite2's ms/frame at the same N (see draw_vs_testsprite.sh).\n");
         std::fflush(stdout);
     }
 
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     std::printf("BM_DrawBalloonShape/N, BM_DrawBalloonTinted/N: ours, 32x48 at the art's own shape, "
                 "untinted / tinted.\n");
     std::printf("BM_SdlDirect/N: plain SDL reference, a 32x32 ARGB8888 texture, into a surface.\n");
-    std::printf("Goal: ours within 1.25x of testsprite2's ms/frame at the same N (bench/draw_vs_testsprite.sh).\n\n");
+    std::printf("Goal: ours within 1.1x of testsprite2's ms/frame at the same N (bench/draw_vs_testsprite.sh).\n\n");
     std::fflush(stdout);
     // Another --benchmark_format keeps the library's own reporter.
     bool plainConsole = true;

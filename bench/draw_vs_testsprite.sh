@@ -3,7 +3,7 @@
 # testsprite2 (Debian package libsdl2-tests), at the same sprite count, sprite size (32x32),
 # window size (540x960) and renderer (SDL's software one), under a virtual X display.
 #
-# Goal: ours within 1.25x of testsprite2's ms/frame.
+# Goal: ours within 1.1x of testsprite2's ms/frame.
 #
 # testsprite2 draws until it is told to quit (its --iterations only stops the sprites moving
 # after N frames), and prints its frame rate every 5 seconds. So each run lasts RUN_SECONDS,
@@ -15,13 +15,16 @@
 # put the pixels with MIT-SHM instead. Both are measured, for both programs.
 #
 # Usage: bench/draw_vs_testsprite.sh            (RUN_SECONDS=16 by default, at least 11)
+# The whole script ends within 420 s whatever happens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/window_lib.sh
+bench_deadline 420 "$@"
 
 RUN_SECONDS=${RUN_SECONDS:-16}
 if (( RUN_SECONDS < 11 )); then echo "RUN_SECONDS must be at least 11" >&2; exit 2; fi
 SIZES=(100 1000 5000)
-GOAL=1.25
+GOAL=1.1
 
 BENCH=build/release/bench/draw_bench
 if [[ ! -x $BENCH ]]; then
@@ -47,7 +50,7 @@ ours_ms() {  # csv name n
 run_ours() {  # mode(default|shm) filter csv
     local envs=()
     [[ $1 == shm ]] && envs=(SDL_FRAMEBUFFER_ACCELERATION=0)
-    env "${envs[@]}" "${XVFB[@]}" "$BENCH" --benchmark_filter="$2" --benchmark_repetitions=3 \
+    env "${envs[@]}" timeout -k 5 150 "${XVFB[@]}" "$BENCH" --benchmark_filter="$2" --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true --benchmark_out="$3" --benchmark_out_format=csv \
         >"$3.log" 2>&1 || { cat "$3.log" >&2; exit 1; }
 }
@@ -57,7 +60,7 @@ run_ts() {  # mode n
     local envs=() log=$work/ts_$1_$2.log
     [[ $1 == shm ]] && envs=(SDL_FRAMEBUFFER_ACCELERATION=0)
     # It finds icon.bmp beside itself or in the current folder.
-    (cd "$(dirname "$TS")" && env "${envs[@]}" "${XVFB[@]}" timeout -s TERM "$RUN_SECONDS" "$TS" \
+    (cd "$(dirname "$TS")" && env "${envs[@]}" "${XVFB[@]}" timeout -k 5 -s TERM "$RUN_SECONDS" "$TS" \
         --renderer software --geometry 540x960 "$2" >"$log" 2>&1) || true
     awk '/frames per second/ { n++; if (n > 1) { sum += $2; k++ } }
          END { if (k) printf "%.3f\n", 1000 / (sum / k); }' "$log"

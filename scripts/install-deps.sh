@@ -6,7 +6,8 @@ packages=(cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libsdl2-tests
-  ca-certificates python3 unzip time)
+  ca-certificates python3 unzip time
+  librsvg2-bin dpkg-dev desktop-file-utils appstream xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

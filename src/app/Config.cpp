@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "app/CommandLine.h"
 #include "app/Files.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -107,7 +109,14 @@ Config loadConfig(const std::filesystem::path& file) {
     return c;
 }
 
-std::filesystem::path defaultConfigFile() { return std::filesystem::path(SKYPOP_ASSET_DIR) / "skypop.json"; }
+std::filesystem::path defaultConfigFile() {
+    // The shipped settings sit with the art; without the art there is no file to read either.
+    try {
+        return assetFolder() / "skypop.json";
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
 
 void setConfig(const Config& c) { current = c; }
 const Config& config() { return current; }

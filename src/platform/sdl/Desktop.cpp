@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -70,9 +72,12 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     FramePacer pacer(window->renderer().hasVsync());
     std::vector<double> frameMs;
     double dt = kCapSeconds;
+    // The first second holds start-up (the sound device opening, the first pictures), which
+    // --stats reports on its own line: the frame times are the game running.
+    const auto counted = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (window->pumpAndFrame(dt)) {
         double interval = pacer.wait();
-        if (options.stats) frameMs.push_back(interval * 1000.0);
+        if (options.stats && std::chrono::steady_clock::now() >= counted) frameMs.push_back(interval * 1000.0);
         dt = std::min(interval, kMaxFrameSeconds);
     }
     if (options.stats) {
@@ -84,7 +89,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
 }
 
 std::unique_ptr<Canvas> createCanvas(const SpriteRegistry& sprites, int width, int height) {
-    return SdlRenderer::createSoftware(sprites, SKYPOP_ASSET_DIR, width, height);
+    return SdlRenderer::createSoftware(sprites, assetFolder(), width, height);
 }
 
 }  // namespace sky

@@ -9,10 +9,12 @@
 #include <thread>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -66,6 +68,20 @@ int rasterSide(float sourcePixels, float sourcePpu, float ppu, int limit) {
 
 void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c_str()); }
 
+// Whether an OpenGL renderer is one of Mesa's rasterisers that stand in for a missing GPU.
+bool drawsOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    const std::string n = name;
+    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+           n.find("Software Rasterizer") != std::string::npos;
+}
+
 // A plain white shape for a sprite whose art is missing: the game stays playable, only plainer.
 SDL_Surface* plainShape(int w, int h, bool round) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -92,9 +108,17 @@ SDL_Surface* plainShape(int w, int h, bool round) {
 struct SpriteSlot {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
-    // Software only: the pixels, and copies of them with a tint multiplied in (see tinted()).
+    // Software only: the pixels, and copies of them tinted and mirrored (see variant()).
     SDL_Surface* pixels = nullptr;
     std::vector<std::pair<Uint32, SDL_Texture*>> tints;
+    // Software only: copies of the texture or a variant turned by a whole number of degrees.
+    struct Turned {
+        SDL_Texture* from = nullptr;
+        int degrees = 0;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    std::vector<Turned> turned;
     bool sourceRead = false;
     std::string svg;  // the file, read once; empty when missing
     bool warned = false;
@@ -141,6 +165,41 @@ struct SdlRenderer::Impl {
     Frame current, last;
     bool hasLast = false;
 
+    // Software only. A play screen is mostly the same from one frame to the next at its
+    // bottom: the sky, hills and clouds under the moving balloons. The longest run of first
+    // draws that have not changed for kBackdropFrames frames is composed once into an opaque
+    // screen-sized backdrop, and a frame that starts with the same draws copies it (a memcpy a
+    // row) instead of blending each again. Any change to one of those draws, or to the clear
+    // colour, the scale or the screen size, ends the match at that draw. Waiting that long
+    // keeps out a balloon that stops for a moment: taking it in and out again would cost two
+    // full redraws each time.
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        Color clear;
+        float pixelsPerUnit = 0;
+        std::vector<SpriteDraw> draws;
+    } backdrop;
+    Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
+    SDL_Window* window = nullptr;  // a window's software renderer draws into its surface
+
+    // Software only: each sprite and caption texture also as a run-length encoded surface.
+    // SDL's software renderer may not encode its own textures that have an alpha channel, so
+    // every copy blends every pixel; encoded, the clear pixels are skipped and the opaque ones
+    // copied in runs, which makes a balloon's copy seven times faster. Plain copies at full
+    // strength go from these straight onto the screen's surface.
+    std::unordered_map<SDL_Texture*, SDL_Surface*> encoded;
+    // This frame: its clear colour and scale, its first sprite draws (the candidates for the
+    // backdrop), how many of them match the backdrop so far, and whether drawing has begun.
+    Color frameClear;
+    std::vector<SpriteDraw> leading, previousLeading;
+    std::vector<int> unchangedFor;  // frames each leading draw has stayed the same
+    bool leadingOpen = false, drawing = false;
+    // A sprite's texture was made again (a new scale, a new picture): the backdrop may show
+    // the old one under the same draw.
+    bool backdropStale = false;
+    size_t matched = 0;
+
     Impl(const SpriteRegistry& s, fs::path dir) : sprites(s), assetDir(std::move(dir)) {}
 
     ~Impl() {
@@ -151,12 +210,13 @@ struct SdlRenderer::Impl {
     }
 
     void dropTextures() {
+        dropBackdrop();
         for (auto& s : spriteSlots) {
             clearSlot(s);
             s.picture = nullptr;
         }
         for (auto& t : textSlots)
-            if (t.texture) SDL_DestroyTexture(t.texture);
+            if (t.texture) release(t.texture);
         textSlots.clear();
     }
 
@@ -171,11 +231,14 @@ struct SdlRenderer::Impl {
     }
 
     void clearSlot(SpriteSlot& slot) {
-        if (slot.texture) SDL_DestroyTexture(slot.texture);
-        for (auto& [rgb, t] : slot.tints) SDL_DestroyTexture(t);
+        backdropStale = true;
+        if (slot.texture) release(slot.texture);
+        for (auto& [rgb, t] : slot.tints) release(t);
+        for (auto& t : slot.turned) release(t.texture);
         if (slot.pixels) SDL_FreeSurface(slot.pixels);
         slot.texture = nullptr;
         slot.tints.clear();
+        slot.turned.clear();
         slot.pixels = nullptr;
     }
 
@@ -196,41 +259,133 @@ struct SdlRenderer::Impl {
         slot.height = h;
     }
 
-    // A colour-modulated copy takes SDL's slow generic blitter in software, about four times
-    // the cost of a plain one. Balloons and bursts are tinted by a handful of colours, so each
-    // gets a copy with the tint multiplied in once, and is drawn plain.
-    SDL_Texture* tinted(SpriteSlot& slot, Color c) {
+    // In software a colour-modulated copy takes SDL's slow generic blitter, about four times
+    // the cost of a plain one, and a mirrored one goes through its rotation code, which builds
+    // a filtered scratch image of the whole sprite every time (twenty times; a zig-zagging
+    // balloon faces the way it drifts). Balloons and bursts come in a handful of colours and
+    // two facings, so each gets a copy with its tint multiplied in and its mirroring done
+    // once, and is drawn plain. Null when the plain texture will do.
+    SDL_Texture* variant(SpriteSlot& slot, Color c, int flip) {
         const Uint32 rgb = (Uint32(channel(c.r)) << 16) | (Uint32(channel(c.g)) << 8) | Uint32(channel(c.b));
-        if (!slot.pixels || rgb == 0xFFFFFF) return nullptr;
-        for (auto& [key, t] : slot.tints)
-            if (key == rgb) return t;
-        constexpr size_t kTintsPerSprite = 16;
-        if (slot.tints.size() >= kTintsPerSprite) {
-            SDL_DestroyTexture(slot.tints.front().second);
+        if (!slot.pixels || (rgb == 0xFFFFFF && flip == SDL_FLIP_NONE)) return nullptr;
+        const Uint32 key = (Uint32(flip) << 24) | rgb;
+        for (auto& [k, t] : slot.tints)
+            if (k == key) return t;
+        constexpr size_t kVariantsPerSprite = 16;
+        if (slot.tints.size() >= kVariantsPerSprite) {
+            forgetTurned(slot, slot.tints.front().second);
+            release(slot.tints.front().second);
             slot.tints.erase(slot.tints.begin());
         }
         SDL_Surface* copy = SDL_DuplicateSurface(slot.pixels);
         if (!copy) return nullptr;
         const Uint32 mr = rgb >> 16, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
+        const bool mirrorX = (flip & SDL_FLIP_HORIZONTAL) != 0, mirrorY = (flip & SDL_FLIP_VERTICAL) != 0;
         SDL_LockSurface(copy);
+        SDL_LockSurface(slot.pixels);
         for (int y = 0; y < copy->h; ++y) {
+            const int sy = mirrorY ? copy->h - 1 - y : y;
+            const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(slot.pixels->pixels) + sy * slot.pixels->pitch);
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
             for (int x = 0; x < copy->w; ++x) {
-                const Uint32 p = row[x];
+                const Uint32 p = from[mirrorX ? copy->w - 1 - x : x];
                 const Uint32 r = ((p >> 16) & 0xFF) * mr / 255, g = ((p >> 8) & 0xFF) * mg / 255, b = (p & 0xFF) * mb / 255;
                 row[x] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
             }
         }
+        SDL_UnlockSurface(slot.pixels);
         SDL_UnlockSurface(copy);
         SDL_Texture* t = upload(copy);
         SDL_FreeSurface(copy);
-        if (t) slot.tints.emplace_back(rgb, t);
+        if (t) slot.tints.emplace_back(key, t);
         return t;
+    }
+
+    void forgetTurned(SpriteSlot& slot, SDL_Texture* from) {
+        std::erase_if(slot.turned, [this, from](const SpriteSlot::Turned& t) {
+            if (t.from == from) release(t.texture);
+            return t.from == from;
+        });
+    }
+
+    // SDL's software renderer turns a sprite through a filtered scratch image of it made anew
+    // at every draw, twenty times the cost of a plain copy, and the balloons tilt as they
+    // zig-zag. So in software a turned sprite is drawn from a copy turned once to the whole
+    // degree (a step nobody sees at a tilt that changes by less than a degree a frame), kept
+    // with its sprite: a balloon's swing of twenty degrees each way is forty copies at most.
+    const SpriteSlot::Turned* turn(SpriteSlot& slot, SDL_Texture* from, float angle) {
+        const int degrees = int(std::lround(angle)) % 360;
+        for (const auto& t : slot.turned)
+            if (t.from == from && t.degrees == degrees) return &t;
+        constexpr size_t kTurnsPerSprite = 48;
+        if (slot.turned.size() >= kTurnsPerSprite) {
+            release(slot.turned.front().texture);
+            slot.turned.erase(slot.turned.begin());
+        }
+        int w = 0, h = 0;
+        SDL_QueryTexture(from, nullptr, nullptr, &w, &h);
+        const double rad = double(degrees) * M_PI / 180.0;
+        const double c = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+        const int tw = int(std::ceil(w * c + h * sn)) + 2, th = int(std::ceil(w * sn + h * c)) + 2;
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+        if (!texture) return nullptr;
+        SDL_Texture* screen = SDL_GetRenderTarget(renderer);
+        bool ok = SDL_SetRenderTarget(renderer, texture) == 0;
+        if (ok) {
+            // The turned pixels go in as they are, alpha and all: blending them onto the
+            // transparent copy would darken their rims.
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+            SDL_RenderClear(renderer);
+            SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(from, 255, 255, 255);
+            SDL_SetTextureAlphaMod(from, 255);
+            const SDL_FRect at{float(tw - w) * 0.5f, float(th - h) * 0.5f, float(w), float(h)};
+            ok = SDL_RenderCopyExF(renderer, from, nullptr, &at, -double(degrees), nullptr, SDL_FLIP_NONE) == 0;
+            SDL_RenderFlush(renderer);
+            SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
+            if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888)) {
+                if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) == 0)
+                    encode(texture, pixels);
+                SDL_FreeSurface(pixels);
+            }
+        }
+        SDL_SetRenderTarget(renderer, screen);
+        if (!ok) {
+            release(texture);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        slot.turned.push_back({from, degrees, texture, tw, th});
+        return &slot.turned.back();
+    }
+
+    void release(SDL_Texture* t) {
+        if (auto it = encoded.find(t); it != encoded.end()) {
+            SDL_FreeSurface(it->second);
+            encoded.erase(it);
+        }
+        SDL_DestroyTexture(t);
+    }
+
+    void encode(SDL_Texture* t, SDL_Surface* pixels) {
+        if (!software || !t) return;
+        SDL_Surface* copy = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!copy) return;
+        SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(copy, 1);
+        encoded[t] = copy;
+    }
+
+    // The surface the software renderer draws on now, when that is the screen (not a texture).
+    SDL_Surface* screenSurface() const {
+        if (!software || SDL_GetRenderTarget(renderer)) return nullptr;
+        return target ? target : SDL_GetWindowSurface(window);
     }
 
     SDL_Texture* upload(SDL_Surface* s) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
         if (!t) return nullptr;
+        encode(t, s);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         return t;
@@ -422,7 +577,7 @@ struct SdlRenderer::Impl {
         }
         auto oldest = std::min_element(textSlots.begin(), textSlots.end(),
                                        [](const TextSlot& a, const TextSlot& b) { return a.lastUse < b.lastUse; });
-        SDL_DestroyTexture(oldest->texture);
+        release(oldest->texture);
         *oldest = std::move(made);
         return &*oldest;
     }
@@ -447,6 +602,9 @@ struct SdlRenderer::Impl {
                 dst.h = float(th);
             }
         }
+        if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f && channel(color.r) == 255 && channel(color.g) == 255 &&
+            channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
+            return;
         SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
         SDL_SetTextureAlphaMod(t, channel(color.a));
         // The plain copy is much cheaper in software (no rotated scratch image of the whole
@@ -458,6 +616,18 @@ struct SdlRenderer::Impl {
         }
         // SDL turns clockwise; the engine's angles turn counter-clockwise on screen.
         SDL_RenderCopyExF(renderer, t, nullptr, &dst, -double(angle), nullptr, SDL_RendererFlip(flip));
+    }
+
+    // A 1:1 copy from the texture's encoded surface onto the screen, placed as SDL's own
+    // software copy places it; false when it must go through the renderer.
+    bool blitEncoded(SDL_Texture* t, const SDL_FRect& dst) {
+        auto it = encoded.find(t);
+        if (it == encoded.end() || int(dst.w) != it->second->w || int(dst.h) != it->second->h) return false;
+        SDL_Surface* screen = screenSurface();
+        if (!screen) return false;
+        SDL_RenderFlush(renderer);  // what was queued before lands first
+        SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+        return SDL_BlitSurface(it->second, nullptr, screen, &at) == 0;
     }
 
     // SDL's software renderer scales a copy that crosses the edge of the screen through a
@@ -490,9 +660,20 @@ struct SdlRenderer::Impl {
         int flip = (d.width < 0 ? SDL_FLIP_HORIZONTAL : 0) | (d.height < 0 ? SDL_FLIP_VERTICAL : 0);
         SDL_Texture* texture = slot->texture;
         Color color = d.color;
-        if (SDL_Texture* t = tinted(*slot, d.color)) {
+        if (SDL_Texture* t = variant(*slot, d.color, flip)) {
             texture = t;
             color = {1, 1, 1, d.color.a};
+            flip = SDL_FLIP_NONE;
+        }
+        // A turned sprite at its raster size (a tilting balloon, not a growing pop) is drawn
+        // plain from its turned copy.
+        if (software && flip == SDL_FLIP_NONE && std::fabs(d.angleDegrees) >= 1e-3f &&
+            std::fabs(w - float(slot->width)) < 1 && std::fabs(h - float(slot->height)) < 1) {
+            if (const SpriteSlot::Turned* t = turn(*slot, texture, d.angleDegrees)) {
+                const float tw = float(t->width), th = float(t->height);
+                copy(t->texture, SDL_FRect{d.centerX - tw * 0.5f, d.centerY - th * 0.5f, tw, th}, color, 0, SDL_FLIP_NONE);
+                return;
+            }
         }
         copy(texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, color, d.angleDegrees, flip);
     }
@@ -507,6 +688,99 @@ struct SdlRenderer::Impl {
         const float w = float(t->width), h = float(t->pixelHeight);
         copy(t->texture, SDL_FRect{d.centerX - w * 0.5f, d.centerY - h * 0.5f, w, h}, Color{1, 1, 1, d.color.a}, 0,
              SDL_FLIP_NONE);
+    }
+
+    static bool same(const SpriteDraw& a, const SpriteDraw& b) {
+        return a.sprite == b.sprite && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
+               a.height == b.height && a.angleDegrees == b.angleDegrees && a.color.r == b.color.r &&
+               a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
+    }
+
+    void dropBackdrop() {
+        if (backdrop.texture) SDL_DestroyTexture(backdrop.texture);
+        backdrop = {};
+    }
+
+    bool backdropFits(Color clear) const {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        return backdrop.texture && backdrop.width == w && backdrop.height == h && backdrop.pixelsPerUnit == pixelsPerUnit &&
+               backdrop.clear.r == clear.r && backdrop.clear.g == clear.g && backdrop.clear.b == clear.b;
+    }
+
+    void beginSoftwareFrame(Color clear) {
+        frameClear = clear;
+        std::swap(leading, previousLeading);
+        leading.clear();
+        leadingOpen = true;
+        drawing = false;
+        matched = 0;
+        if (backdropStale || !backdropFits(clear)) backdrop.draws.clear();
+        backdropStale = false;
+    }
+
+    // A sprite draw in software: held back while it repeats the backdrop, drawn otherwise.
+    void softwareSprite(const SpriteDraw& d) {
+        if (leadingOpen) leading.push_back(d);
+        if (!drawing && matched < backdrop.draws.size() && same(d, backdrop.draws[matched])) {
+            ++matched;
+            return;
+        }
+        startDrawing();
+        drawSprite(d);
+    }
+
+    // What has been held back goes on the screen: the backdrop when the frame began with all
+    // of it, else the clear and the held draws one by one.
+    void startDrawing() {
+        if (drawing) return;
+        drawing = true;
+        if (matched > 0 && matched == backdrop.draws.size() && !backdropStale) {
+            SDL_RenderCopy(renderer, backdrop.texture, nullptr, nullptr);
+            return;
+        }
+        clear(frameClear);
+        // Drawing may remake a texture, which marks the backdrop stale: the held draws are
+        // drawn from a copy of their own.
+        const std::vector<SpriteDraw> held(backdrop.draws.begin(), backdrop.draws.begin() + std::ptrdiff_t(matched));
+        for (const SpriteDraw& d : held) drawSprite(d);
+    }
+
+    // After the frame: the draws this frame and the last began with alike become the backdrop,
+    // unless it holds them already.
+    void endSoftwareFrame() {
+        constexpr int kBackdropFrames = 30;
+        unchangedFor.resize(leading.size());
+        size_t run = 0;
+        for (size_t i = 0; i < leading.size(); ++i) {
+            const bool kept = i < previousLeading.size() && same(leading[i], previousLeading[i]);
+            unchangedFor[i] = kept ? std::min(unchangedFor[i] + 1, kBackdropFrames) : 0;
+            if (run == i && unchangedFor[i] >= kBackdropFrames) ++run;
+        }
+        if (run == 0 || (run == backdrop.draws.size() && matched == run)) return;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        if (w <= 0 || h <= 0) return;
+        if (!backdrop.texture || backdrop.width != w || backdrop.height != h) {
+            dropBackdrop();
+            backdrop.texture = SDL_CreateTexture(renderer, screenFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!backdrop.texture) return;  // drawn in full every frame, as before
+            SDL_SetTextureBlendMode(backdrop.texture, SDL_BLENDMODE_NONE);
+            backdrop.width = w;
+            backdrop.height = h;
+        }
+        SDL_Texture* screen = SDL_GetRenderTarget(renderer);
+        if (SDL_SetRenderTarget(renderer, backdrop.texture) != 0) {
+            dropBackdrop();
+            return;
+        }
+        clear(frameClear);
+        for (size_t i = 0; i < run; ++i) drawSprite(leading[i]);
+        SDL_SetRenderTarget(renderer, screen);
+        backdrop.clear = frameClear;
+        backdrop.pixelsPerUnit = pixelsPerUnit;
+        backdrop.draws.assign(leading.begin(), leading.begin() + std::ptrdiff_t(run));
+        backdropStale = false;  // made from the textures as they are now
     }
 
     void replay(const Frame& f) {
@@ -556,6 +830,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& s
     if (!impl->target) throw std::runtime_error(std::string("can't make a canvas: ") + SDL_GetError());
     impl->renderer = SDL_CreateSoftwareRenderer(impl->target);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a software renderer: ") + SDL_GetError());
+    impl->screenFormat = impl->target->format->format;
     impl->finishSetup();
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
@@ -565,9 +840,21 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    // Without a GPU driver SDL's OpenGL renderer runs on Mesa's CPU rasteriser, which blends
+    // every sprite of every frame afresh on several cores; our software path keeps the still
+    // backdrop and draws only what moves. Its frames then go straight to the X server rather
+    // than through that same CPU rasteriser as a texture. Whoever names a driver or a present
+    // path (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) gets it.
+    if (impl->renderer && drawsOnTheCpu(impl->renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        SDL_DestroyRenderer(impl->renderer);
+        impl->renderer = nullptr;
+        if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a renderer for the window: ") + SDL_GetError());
     impl->recording = true;
+    impl->window = window;
+    if (Uint32 format = SDL_GetWindowPixelFormat(window); format != SDL_PIXELFORMAT_UNKNOWN) impl->screenFormat = format;
     impl->finishSetup();
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
@@ -576,7 +863,8 @@ void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
     // Sprites notice the new size when they are drawn, so only the ones in use are remade.
     impl_->pixelsPerUnit = pixelsPerUnit;
     impl_->dropReleasedBitmaps();
-    impl_->clear(clear);
+    if (impl_->software) impl_->beginSoftwareFrame(clear);
+    else impl_->clear(clear);
     if (impl_->recording) {
         impl_->current.clear = clear;
         impl_->current.pixelsPerUnit = pixelsPerUnit;
@@ -586,16 +874,24 @@ void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
 
 void SdlRenderer::drawSprite(const SpriteDraw& d) {
     if (impl_->recording) impl_->current.draws.emplace_back(d);
-    impl_->drawSprite(d);
+    if (impl_->software) impl_->softwareSprite(d);
+    else impl_->drawSprite(d);
 }
 
 void SdlRenderer::drawText(const TextDraw& d) {
     if (impl_->recording) impl_->current.draws.emplace_back(d);
+    if (impl_->software) {
+        // Captions change with the game (scores, counters): they end the backdrop's run.
+        impl_->leadingOpen = false;
+        impl_->startDrawing();
+    }
     impl_->drawText(d);
 }
 
 void SdlRenderer::endFrame() {
+    if (impl_->software) impl_->startDrawing();
     SDL_RenderPresent(impl_->renderer);
+    if (impl_->software) impl_->endSoftwareFrame();
     if (impl_->recording) {
         std::swap(impl_->last, impl_->current);
         impl_->hasLast = true;

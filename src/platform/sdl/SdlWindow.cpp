@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
@@ -12,6 +13,7 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/storage/AssetFolder.h"
 
 namespace sky {
 
@@ -22,7 +24,12 @@ constexpr int kMousePointer = -1;
 // Our balloon in the title bar and the task switcher, drawn from its SVG at a size window
 // managers scale down well. A missing icon leaves the system's own: not worth stopping for.
 void setIcon(SDL_Window* window) {
-    const std::string file = std::string(SKYPOP_ASSET_DIR) + "/icon.svg";
+    std::string file;
+    try {
+        file = (assetFolder() / "icon.svg").string();
+    } catch (const std::runtime_error&) {
+        return;
+    }
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) return;
     if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
@@ -104,7 +111,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
     setIcon(w->window_);
 
-    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), SKYPOP_ASSET_DIR, true);
+    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
     engine.setScreen(w->renderer_->drawableSize());
     // Everything rasterised before the first frame, so the first balloons don't stutter.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -353,6 +354,128 @@ TEST_F(SoftwareRendererOwnArt, MissingOrBrokenArtIsAPlainShapeNamedOnce) {
         for (size_t at = err.find(quoted); at != std::string::npos; at = err.find(quoted, at + 1)) ++mentions;
         EXPECT_EQ(mentions, c.warns ? 1u : 0u) << err;
         engine->destroy(h);
+    }
+}
+
+// Frames built by hand from the game's art, drawn through the renderer's own calls.
+class SoftwareFrames : public SoftwareRenderer {
+protected:
+    struct Frame {
+        Color clear = kBackground;
+        Color skyColor{1, 1, 1, 1};
+        float skyX = 100;  // 0: no sky
+        float balloonX = 60;
+        float balloonDegrees = 0;
+    };
+
+    SoftwareFrames() {
+        sky = engine->sprites().add({"sky", "sky.svg", 1708, 960, 400});
+        balloon = engine->sprites().add({"balloon", "balloon_star.svg", 100, 150, 100});
+    }
+
+    void drawFrame(SdlRenderer& r, const Frame& f) {
+        r.beginFrame(f.clear, 20);
+        if (f.skyX != 0) r.drawSprite({sky, f.skyX, 100, 1708 / 20.0f, 960 / 20.0f, 0, f.skyColor});
+        r.drawSprite({balloon, f.balloonX, 120, 20, 30, f.balloonDegrees, Color{0.96f, 0.26f, 0.27f, 1}});
+        r.drawSprite({white, 30, 30, 10, 10, 0, Color{0, 0, 0, 1}});
+        r.endFrame();
+    }
+
+    std::unique_ptr<Picture> shot(SdlRenderer& r, const std::string& name) {
+        EXPECT_TRUE(r.savePng(dir / name));
+        return std::make_unique<Picture>(dir / name);
+    }
+
+    Sprite sky, balloon;
+};
+
+// A frame that starts like the one before reuses a picture of that start; whatever changes,
+// the frame must come out exactly as a canvas that never saw the frames before draws it.
+TEST_F(SoftwareFrames, ReusedBackdropNeverShowsAnOldPicture) {
+    const Color pink{1, 0.5f, 0.5f, 1}, black{0, 0, 0, 1};
+    const Frame frames[] = {
+        {},
+        {.balloonX = 70},
+        {.balloonX = 80},                                // the balloon stops: it joins the backdrop
+        {.skyColor = pink, .balloonX = 90},              // the sky itself changes
+        {.skyColor = pink, .balloonX = 100},
+        {.skyColor = pink, .balloonX = 110},
+        {.clear = black, .skyColor = pink, .balloonX = 110},  // only the clear colour changes
+        {.clear = black, .skyColor = pink, .balloonX = 140},
+        {.clear = black, .skyX = 60, .balloonX = 150},   // the sky moves
+        {.clear = black, .skyX = 60, .balloonX = 160},
+        {.clear = black, .skyX = 0, .balloonX = 170},    // no sky at all
+        {.clear = black, .skyX = 0, .balloonX = 170},    // a still frame
+    };
+    // Each row is drawn long enough for what stays put to go into the backdrop (half a
+    // second), and checked on its first frame, where the change meets the old backdrop, and
+    // on its last.
+    constexpr int kHold = 40;
+    auto kept = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        for (int k = 0; k < kHold; ++k) {
+            drawFrame(*kept, frames[i]);
+            if (k != 0 && k != kHold - 1) continue;
+            SCOPED_TRACE(testing::Message() << "row " << i << ", frame " << k);
+            auto fresh = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+            drawFrame(*fresh, frames[i]);
+            auto a = shot(*kept, "kept.png"), b = shot(*fresh, "fresh.png");
+            ASSERT_TRUE(*a && *b);
+            // The backdrop is composed through SDL's renderer, the screen with our encoded
+            // copies: the two round a blended rim a level apart. An old picture is far off.
+            int differing = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) differing += !near(a->at(x, y), b->at(x, y), 2);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+// A tilted balloon is drawn from a copy turned once; it must look like SDL's own turn, with
+// no dark rim from blending the turned copy twice and no shift.
+TEST_F(SoftwareFrames, TurnedCopyLooksLikeTheTurnItself) {
+    for (float degrees : {7.0f, -10.0f}) {
+        SCOPED_TRACE(degrees);
+        auto ours = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+        drawFrame(*ours, {.skyX = 0, .balloonDegrees = degrees});
+        auto a = shot(*ours, "ours.png");
+        // The same frame straight through SDL: the balloon as our renderer rasterised it,
+        // turned by SDL's software renderer onto the cleared screen.
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+        std::ifstream in(std::filesystem::path(SKYPOP_ASSET_DIR) / "balloon_star.svg", std::ios::binary);
+        std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+        SDL_Surface* art = IMG_LoadSizedSVG_RW(rw, 20, 30);
+        SDL_RWclose(rw);
+        ASSERT_NE(art, nullptr);
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, art);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_SetTextureColorMod(t, 245, 66, 69);
+        SDL_SetRenderDrawColor(r, 51, 102, 153, 255);
+        SDL_RenderClear(r);
+        const SDL_FRect at{50, 105, 20, 30};
+        SDL_RenderCopyExF(r, t, nullptr, &at, -double(degrees), nullptr, SDL_FLIP_NONE);
+        SDL_RenderPresent(r);
+        ASSERT_EQ(IMG_SavePNG(target, (dir / "sdl.png").c_str()), 0);
+        SDL_DestroyTexture(t);
+        SDL_FreeSurface(art);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(target);
+        Picture b(dir / "sdl.png");
+        ASSERT_TRUE(*a && b);
+        long total = 0, oursLight = 0, sdlLight = 0;
+        for (int y = 95; y < 145; ++y)
+            for (int x = 35; x < 85; ++x) {
+                const Rgb p = a->at(x, y), q = b.at(x, y);
+                total += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+                oursLight += p.r + p.g + p.b;
+                sdlLight += q.r + q.g + q.b;
+            }
+        EXPECT_LT(double(total) / (50 * 50 * 3), 4.0) << "mean difference per channel";
+        // A rim blended twice comes out about half a percent darker over this box.
+        EXPECT_NEAR(double(oursLight) / double(sdlLight), 1.0, 0.003) << "a rim darker or lighter overall";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/storage/AssetFolder.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
 
@@ -45,6 +46,8 @@ protected:
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #endif
+        // The test program sits in its own folder, away from the art linked beside the game.
+        setenv(kAssetFolderVariable, SKYPOP_ASSET_DIR, 1);
         registerGame(*engine);
         ASSERT_TRUE(engine->loadSceneNow("Main"));
         window = GameWindow::open(*engine, WindowOptions{});

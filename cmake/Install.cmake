@@ -1,0 +1,75 @@
+# Skypop as a desktop game: the build-tree asset link, the install layout, the icon's PNG sizes,
+# the .deb package and the tests of all three. Included once from the top-level CMakeLists.
+
+set(SKYPOP_VERSION 0.1.0)
+set(SKYPOP_APP_ID org.skypop.Skypop)  # desktop file, icon and AppStream id alike
+set(SKYPOP_ICON_SIZES 32 48 64 128 256)
+
+# The program finds its art in `assets` beside itself in the build tree, and in
+# ../share/skypop/assets once installed (src/platform/storage/AssetFolder.h). A link made at
+# configure time keeps the build tree reading the SVGs being edited, with no copy to go stale.
+get_target_property(_skypop_bin_dir skypop RUNTIME_OUTPUT_DIRECTORY)
+if(NOT _skypop_bin_dir)
+  get_target_property(_skypop_bin_dir skypop BINARY_DIR)
+endif()
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${_skypop_bin_dir}/assets SYMBOLIC)
+
+# The menu's icon is the window's own (assets/icon.svg); its bitmaps are drawn from the SVG at
+# build time, so there is one picture to edit.
+find_program(SKYPOP_RSVG_CONVERT rsvg-convert)
+if(NOT SKYPOP_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert not found (Debian package librsvg2-bin): it draws the icon's PNG sizes")
+endif()
+set(_skypop_icon_svg ${PROJECT_SOURCE_DIR}/assets/icon.svg)
+set(_skypop_icon_pngs)
+foreach(size ${SKYPOP_ICON_SIZES})
+  set(png ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${SKYPOP_APP_ID}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${size}x${size}
+    COMMAND ${SKYPOP_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${_skypop_icon_svg}
+    DEPENDS ${_skypop_icon_svg}
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND _skypop_icon_pngs ${png})
+  install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(skypop_icons ALL DEPENDS ${_skypop_icon_pngs})
+
+configure_file(packaging/${SKYPOP_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/${SKYPOP_APP_ID}.metainfo.xml @ONLY)
+
+# bin and share are fixed rather than taken from GNUInstallDirs: the program looks for its art
+# at ../share/skypop/assets from its own folder, so the two must keep that distance.
+install(TARGETS skypop RUNTIME DESTINATION bin)
+install(DIRECTORY assets/ DESTINATION share/skypop/assets)
+install(FILES packaging/${SKYPOP_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${_skypop_icon_svg} DESTINATION share/icons/hicolor/scalable/apps RENAME ${SKYPOP_APP_ID}.svg)
+install(FILES ${PROJECT_BINARY_DIR}/${SKYPOP_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME skypop)
+set(CPACK_PACKAGE_VERSION ${SKYPOP_VERSION})
+set(CPACK_PACKAGE_CONTACT "The Skypop developers <developers@skypop.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "balloon-popping game for young children")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Balloons rise in a zig-zag and a tap pops them for points. Lives show as hearts,\n a game ends when they run out, and the best score is kept.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# dpkg-shlibdeps names the Debian packages of every library the binary links; the font is
+# opened by path at run time, so no tool can see that need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+include(CPack)
+
+if(SKYPOP_TESTS)
+  enable_testing()
+  set(_skypop_install_test ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh)
+  add_test(NAME install.prefix COMMAND bash ${_skypop_install_test} prefix ${PROJECT_BINARY_DIR} $<TARGET_FILE:skypop> "${SKYPOP_ICON_SIZES}")
+  # A package of a sanitizer build is nothing anyone would ship, so only plain builds make one.
+  if(NOT SKYPOP_SANITIZE)
+    add_test(NAME install.deb COMMAND bash ${_skypop_install_test} deb ${PROJECT_BINARY_DIR} $<TARGET_FILE:skypop> "${SKYPOP_ICON_SIZES}")
+    set_tests_properties(install.deb PROPERTIES TIMEOUT 180)
+  endif()
+  set_tests_properties(install.prefix PROPERTIES TIMEOUT 120)
+endif()
