@@ -25,6 +25,41 @@ ZebAdsClient::RefreshEvent ZebAdsClient::ZebAdsRefresh;
 namespace {
 
 constexpr const char* kLastCheckKey = "ZebAds.LastCheckTime";
+constexpr const char* kStaging = "Ads.staging";
+
+using nlohmann::json;
+
+json readCatalogue(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Ads.json can't be opened");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    json list;
+    try {
+        list = json::parse(whole.str());
+    } catch (const json::exception& x) {
+        throw std::runtime_error(std::string("Ads.json can't be read: ") + x.what());
+    }
+    if (!list.is_array()) throw std::runtime_error("Ads.json can't be read: it is not a list");
+    return list;
+}
+
+// Every file under from goes to the same place under to, "Ads.json" last, so the catalogue
+// never names a picture that has not arrived yet.
+void moveInto(const fs::path& from, const fs::path& to) {
+    auto move = [&](const fs::path& file) {
+        std::error_code ec;
+        const fs::path target = to / file.lexically_relative(from);
+        fs::create_directories(target.parent_path(), ec);
+        fs::rename(file, target, ec);
+        if (ec) throw std::runtime_error(target.filename().string() + ": can't be written (" + ec.message() + ")");
+    };
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        if (!entry.is_directory() && entry.path() != from / "Ads.json") files.push_back(entry.path());
+    files.push_back(from / "Ads.json");
+    for (const fs::path& file : files) move(file);
+}
 
 }  // namespace
 
@@ -130,9 +165,23 @@ void ZebAdsClient::handleDownload(const std::vector<unsigned char>& body) {
     }
     fs::rename(part, zip, ec);
     if (ec) throw std::runtime_error("Ads.zip can't be written (" + ec.message() + ")");
+    // Unpacked beside the catalogue in use and moved over it only once its "Ads.json" reads
+    // as a list: a broken catalogue leaves the previous one showing.
+    const fs::path staging = dir / kStaging;
+    fs::remove_all(staging, ec);
+    fs::create_directory(staging, ec);
+    struct Cleanup {
+        const fs::path& folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{staging};
     unpackZip(
-        zip, dir, [](std::string_view name) { std::cout << name << '\n'; }, service.unpack);
+        zip, staging, [](std::string_view name) { std::cout << name << '\n'; }, service.unpack);
     std::cout.flush();
+    readCatalogue(staging / "Ads.json");
+    moveInto(staging, dir);
     // Stored only once the catalogue is unpacked: a damaged archive is fetched again at the
     // next check instead of standing for a whole day.
     e.settings().setString(kLastCheckKey, LocalTime::now().toText());
@@ -143,8 +192,6 @@ void ZebAdsClient::handleDownload(const std::vector<unsigned char>& body) {
 // ---- the queues ----------------------------------------------------------------------------------
 
 namespace {
-
-using nlohmann::json;
 
 std::string text(const json& ad, const char* key) {
     auto it = ad.find(key);
@@ -172,17 +219,7 @@ int32_t integer(const json& ad, const char* key) {
 }
 
 std::vector<ZebAdsClient::AdRef> readQueue(Engine& e, AdType type) {
-    const fs::path file = e.dataDir() / "Ads.json";
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    json list;
-    try {
-        list = json::parse(whole.str());
-    } catch (const json::exception& x) {
-        throw std::runtime_error(std::string("Ads.json can't be read: ") + x.what());
-    }
-    if (!list.is_array()) throw std::runtime_error("Ads.json can't be read: it is not a list");
+    const json list = readCatalogue(e.dataDir() / "Ads.json");
     std::vector<ZebAdsClient::AdRef> out;
     for (const json& ad : list) {
         if (!ad.is_object() || integer(ad, "AdvertType") != int32_t(type)) continue;

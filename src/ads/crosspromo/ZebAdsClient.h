@@ -54,7 +54,7 @@ public:
         std::string appId;    // what the scenes set as ZebAdsAppId
         HttpOptions http;
         // The data folder holds the game's own files too: a catalogue never writes over them.
-        UnpackLimits unpack{.reservedPrefixes = {"settings.db", "skypop.log", "analytics.jsonl", "Ads.zip"}};
+        UnpackLimits unpack{.reservedPrefixes = {"settings.db", "skypop.log", "analytics.jsonl", "Ads.zip", "Ads.staging"}};
     };
     static Service service;
 

@@ -167,30 +167,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadFailure,
                                            NetFailure{"Stalled", TestHttpServer::Mode::Stall, 200, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+enum class Damage { None, Entry, NotAZip };
+
 struct BadArchive {
     const char* name;
-    bool zip;  // a zip with a damaged entry, else a body that is no zip at all
+    std::vector<ZipEntry> entries;
+    Damage damage = Damage::None;
 };
 
 class DamagedCatalogue : public ZebAdsClientTest, public ::testing::WithParamInterface<BadArchive> {};
 
-TEST_P(DamagedCatalogue, EndsThePollAndIsFetchedAgainAtTheNextCheck) {
+TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndIsFetchedAgain) {
+    writeCatalogue({{1, "Zoo", "pic.png"}});
+    const std::string oldJson = readAll(dir / "Ads.json"), oldPicture = readAll(dir / "pic.png");
     std::string body = "<html>not a zip</html>";
-    if (GetParam().zip) {
-        const std::string payload(5000, 'D');
-        makeZip(dir / "bad.zip", {{"Ads.json", "[]"}, {"pic.png", payload, true}});
-        damage(dir / "bad.zip", payload);
+    if (GetParam().damage != Damage::NotAZip) {
+        makeZip(dir / "bad.zip", GetParam().entries);
+        if (GetParam().damage == Damage::Entry) damage(dir / "bad.zip", GetParam().entries.back().data);
         body = readAll(dir / "bad.zip");
+        fs::remove(dir / "bad.zip");
     }
     server.answer(200, body);
     listen();
     testing::internal::CaptureStdout();
     ZebAdsClient& c = makeClient();
     settle(c);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const ZipEntry& entry : GetParam().entries) EXPECT_THAT(out, HasSubstr(entry.name + "\n"));
     EXPECT_EQ(raises, 0);
     EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 0u);
+    EXPECT_FALSE(engine->log().lines().empty()) << "the error is logged";
     EXPECT_EQ(storedCheckTime(), "") << "a damaged catalogue does not hold off the next one for a day";
+    EXPECT_EQ(readAll(dir / "Ads.json"), oldJson);
+    EXPECT_EQ(readAll(dir / "pic.png"), oldPicture);
+    auto ad = ZebAdsClient::GetThumbAd(*engine);
+    ASSERT_TRUE(ad) << "the previous catalogue still serves";
+    EXPECT_EQ(ad->appName, "Zoo");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(fs::is_directory(entry.path())) << "nothing half-unpacked is left: " << entry.path();
     testing::internal::CaptureStdout();
     ZebAdsClient& again = makeClient();
     EXPECT_TRUE(again.isDownloading);
@@ -198,9 +212,16 @@ TEST_P(DamagedCatalogue, EndsThePollAndIsFetchedAgainAtTheNextCheck) {
     testing::internal::GetCapturedStdout();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedCatalogue,
-                         ::testing::Values(BadArchive{"DamagedEntry", true}, BadArchive{"NotAZip", false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+const std::string kPayload(5000, 'D');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCatalogue,
+    ::testing::Values(BadArchive{"DamagedEntry", {{"Ads.json", "[]"}, {"pic.png", kPayload, true}}, Damage::Entry},
+                      BadArchive{"NotAZip", {}, Damage::NotAZip},
+                      BadArchive{"AdsJsonNotJson", {{"Ads.json", "{not json"}, {"pic.png", "new"}}},
+                      BadArchive{"AdsJsonNotAList", {{"img/", ""}, {"img/pic.png", "new"}, {"Ads.json", "{}"}}},
+                      BadArchive{"NoAdsJson", {{"pic.png", "new"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
     engine->settings().setInt("MaxScore", 1655);
