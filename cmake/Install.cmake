@@ -60,6 +60,8 @@ set(CPACK_STRIP_FILES ON)
 # opened by path at run time, so no tool can see that need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# App names in other scripts and emoji draw from these when they are there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-droid-fallback, fonts-symbola")
 include(CPack)
 
 if(SKYPOP_TESTS)

@@ -91,6 +91,8 @@ void buildConfirm(Engine& e) {
     ObjectHandle text = child(e, "DialogText", dialog, {0, 0.75f * cardScale, 0});
     auto& t = e.add<UIText>(text);
     t.height = 0.2f * cardScale;
+    // A long or foreign app name wraps and shrinks inside the card, clear of the buttons.
+    t.box = {4.8f * cardScale, 1.1f * cardScale};
     t.sortingLayer = kConfirmLayer;
     t.orderInLayer = 2;
     script.dialogText = text;

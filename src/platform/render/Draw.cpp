@@ -47,7 +47,7 @@ bool Engine::draw() {
                                     info.heightUnits() * s.y * ppu, worldRotation(o.handle()).zDegrees(), r->color});
             }
             if (const UIText* t = o.text_; t && !t->text.empty())
-                onText(*t, p.x, screenH - p.y, t->height * s.y * ppu);
+                onText(*t, p.x, screenH - p.y, s.y * ppu);
         }
     };
 
@@ -66,8 +66,8 @@ bool Engine::draw() {
             mix(&d.sprite.id, sizeof d.sprite.id);
             mix(f, sizeof f);
         },
-        [&](const UIText& t, float x, float y, float height) {
-            float f[] = {x, y, height, t.color.r, t.color.g, t.color.b, t.color.a};
+        [&](const UIText& t, float x, float y, float toPixels) {
+            float f[] = {x, y, toPixels, t.height, t.box.x, t.box.y, t.color.r, t.color.g, t.color.b, t.color.a};
             mix(t.text.data(), t.text.size());
             mix(f, sizeof f);
         });
@@ -77,7 +77,10 @@ bool Engine::draw() {
 
     renderer_->beginFrame(cam->background, ppu);
     visit([&](const SpriteDraw& d) { renderer_->drawSprite(d); },
-          [&](const UIText& t, float x, float y, float height) { renderer_->drawText({t.text, x, y, height, t.color}); });
+          [&](const UIText& t, float x, float y, float toPixels) {
+              renderer_->drawText(
+                  {t.text, x, y, t.height * toPixels, t.color, t.box.x * toPixels, t.box.y * toPixels});
+          });
     renderer_->endFrame();
     return true;
 }

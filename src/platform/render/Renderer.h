@@ -28,6 +28,9 @@ struct TextDraw {
     float centerX = 0, centerY = 0;  // pixels from the top-left
     float height = 0;                // pixel height of a line
     Color color;
+    // The pixels the text must fit in: broken into lines at this width, drawn smaller until it
+    // fits this height. Zero: one line of any length.
+    float boxWidth = 0, boxHeight = 0;
 };
 
 class Renderer {

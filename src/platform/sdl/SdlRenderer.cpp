@@ -41,6 +41,35 @@ std::filesystem::path findFont() {
 
 namespace {
 
+// A character the game's font lacks (another script, a symbol) is drawn by the first of these
+// that has it.
+constexpr const char* kFallbackFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",  // emoji, drawn in one colour
+};
+
+// The characters of a UTF-8 text with the bytes of each; a broken sequence is one byte that no
+// font provides, so it is left out like any character nobody can draw.
+std::vector<std::pair<Uint32, std::string_view>> characters(std::string_view s) {
+    std::vector<std::pair<Uint32, std::string_view>> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = Uint8(s[i]);
+        const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        Uint32 cp = n == 1 ? lead : n == 2 ? lead & 0x1f : n == 3 ? lead & 0x0f : lead & 0x07;
+        size_t k = 1;
+        for (; n > 1 && k < n && i + k < s.size() && (Uint8(s[i + k]) >> 6) == 2; ++k) cp = (cp << 6) | (Uint8(s[i + k]) & 0x3f);
+        if (n == 0 || k < n) {
+            out.push_back({0xFFFFFFFFu, s.substr(i, 1)});
+            i += 1;
+            continue;
+        }
+        out.push_back({cp, s.substr(i, n)});
+        i += n;
+    }
+    return out;
+}
+
 // IMG_SavePNG does not tell a failed write or close (a full disk) from success, so the file is
 // opened and closed here, where every step can be checked.
 bool writePng(SDL_Surface* surface, const fs::path& file) {
@@ -127,7 +156,7 @@ struct SpriteSlot {
 
 struct TextSlot {
     std::string text;
-    int height = 0;
+    int height = 0, boxWidth = 0, boxHeight = 0;
     Uint32 rgb = 0;
     SDL_Texture* texture = nullptr;
     int width = 0, pixelHeight = 0;
@@ -153,9 +182,12 @@ struct SdlRenderer::Impl {
     float pixelsPerUnit = 0;
     std::vector<SpriteSlot> spriteSlots;
 
-    TTF_Font* font = nullptr;
+    struct Face {
+        TTF_Font* font = nullptr;
+        float lineHeightPerPoint = 0;
+    };
+    std::vector<Face> faces;  // the game's font first, then the fallbacks that are installed
     bool fontTried = false;
-    float lineHeightPerPoint = 0;
     std::vector<TextSlot> textSlots;
     uint64_t textTick = 0;
 
@@ -204,7 +236,7 @@ struct SdlRenderer::Impl {
 
     ~Impl() {
         dropTextures();
-        if (font) TTF_CloseFont(font);
+        for (Face& f : faces) TTF_CloseFont(f.font);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (target) SDL_FreeSurface(target);
     }
@@ -509,44 +541,111 @@ struct SdlRenderer::Impl {
         for (uint32_t id = 1; id <= sprites.size(); ++id) sprite(Sprite{id});
     }
 
-    bool openFont() {
-        if (fontTried) return font != nullptr;
+    bool openFonts() {
+        if (fontTried) return !faces.empty();
         fontTried = true;
-        fs::path path = findFont();
-        if (path.empty()) {
+        fs::path first = findFont();
+        if (first.empty()) {
             warn("no DejaVu Sans font found (Debian package fonts-dejavu-core); text is not drawn");
             return false;
         }
-        // Measured once at a large size: line height grows in proportion to the point size.
-        constexpr int kProbe = 100;
-        font = TTF_OpenFont(path.c_str(), kProbe);
-        if (!font) {
-            warn("font " + path.filename().string() + " can't be opened (" + TTF_GetError() + "); text is not drawn");
-            return false;
+        std::vector<fs::path> paths{first};
+        for (const char* f : kFallbackFonts) {
+            std::error_code ec;
+            if (f != first && fs::is_regular_file(f, ec)) paths.push_back(f);
         }
-        lineHeightPerPoint = float(TTF_FontHeight(font)) / float(kProbe);
-        if (lineHeightPerPoint <= 0) lineHeightPerPoint = 1.17f;
-        return true;
+        for (const fs::path& path : paths) {
+            // Measured once at a large size: line height grows in proportion to the point size.
+            constexpr int kProbe = 100;
+            TTF_Font* font = TTF_OpenFont(path.c_str(), kProbe);
+            if (!font) {
+                warn("font " + path.filename().string() + " can't be opened (" + TTF_GetError() + ")");
+                continue;
+            }
+            const float perPoint = float(TTF_FontHeight(font)) / float(kProbe);
+            faces.push_back({font, perPoint > 0 ? perPoint : 1.17f});
+        }
+        if (faces.empty()) warn("no font could be opened; text is not drawn");
+        return !faces.empty();
     }
 
-    SDL_Surface* renderLine(const std::string& text, SDL_Color c) {
-        // Only a caption that asks for it is broken at its newlines.
-        return text.find('\n') != std::string::npos ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, 0)
-                                                    : TTF_RenderUTF8_Blended(font, text.c_str(), c);
+    // One character of a text and the face that draws it; a line break has no face.
+    struct Glyph {
+        const Face* face;
+        std::string_view bytes;
+    };
+    using Line = std::vector<Glyph>;
+
+    // Each character goes to the first face that has it. One that none has is left out: it
+    // draws as nothing rather than as an empty box.
+    Line glyphs(std::string_view text) const {
+        Line out;
+        for (const auto& [c, bytes] : characters(text)) {
+            if (c == '\n') out.push_back({nullptr, bytes});
+            else if (c <= 0x10FFFF)
+                for (const Face& f : faces)
+                    if (TTF_GlyphIsProvided32(f.font, c)) {
+                        out.push_back({&f, bytes});
+                        break;
+                    }
+        }
+        return out;
     }
 
-    SDL_Surface* renderText(const std::string& text, int height, SDL_Color c) {
-        int points = std::max(1, int(std::lround(float(height) / lineHeightPerPoint)));
-        TTF_SetFontSize(font, points);
-        SDL_Surface* fill = renderLine(text, c);
-        if (!fill) return nullptr;
-        // Light text gets a thin dark rim so it reads over a pale sky.
-        const float luma = 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b);
-        if (luma < 0.6f * 255.0f) return fill;
-        const int rim = std::max(1, height / 16);
-        TTF_SetFontOutline(font, rim);
-        SDL_Surface* outline = renderLine(text, SDL_Color{30, 30, 60, 255});
-        TTF_SetFontOutline(font, 0);
+    // Calls draw(face, text) for each run of neighbouring characters that share a face.
+    template <class Draw> static void eachRun(Line::const_iterator first, Line::const_iterator last, Draw&& draw) {
+        while (first != last) {
+            auto end = std::find_if(first, last, [&](const Glyph& g) { return g.face != first->face; });
+            std::string text;
+            for (auto it = first; it != end; ++it) text += it->bytes;
+            draw(*first->face, text);
+            first = end;
+        }
+    }
+
+    static int widthOf(Line::const_iterator first, Line::const_iterator last, int rim) {
+        int total = 0;
+        eachRun(first, last, [&](const Face& f, const std::string& t) {
+            int w = 0;
+            TTF_SizeUTF8(f.font, t.c_str(), &w, nullptr);
+            total += w + 2 * rim;
+        });
+        return total;
+    }
+
+    static Line::const_iterator trimmedEnd(const Line& l) {
+        auto end = l.end();
+        while (end != l.begin() && (end - 1)->bytes == " ") --end;
+        return end;
+    }
+
+    // Lines at most wrap pixels wide (any width when wrap is 0), broken after their last blank,
+    // or between two characters in a word (or a script without blanks) too long for a line.
+    static std::vector<Line> breakLines(const Line& all, int wrap, int rim) {
+        std::vector<Line> lines(1);
+        for (const Glyph& g : all) {
+            if (!g.face) {
+                lines.emplace_back();
+                continue;
+            }
+            Line& line = lines.back();
+            line.push_back(g);
+            if (wrap <= 0 || line.size() == 1 || widthOf(line.begin(), trimmedEnd(line), rim) <= wrap) continue;
+            auto blank = std::find_if(line.rbegin() + 1, line.rend(), [](const Glyph& x) { return x.bytes == " "; });
+            auto cut = blank != line.rend() ? blank.base() : line.end() - 1;
+            Line rest(cut, line.end());
+            line.erase(cut, line.end());
+            lines.push_back(std::move(rest));
+        }
+        return lines;
+    }
+
+    static SDL_Surface* renderRun(const Face& face, const std::string& text, SDL_Color c, int rim) {
+        SDL_Surface* fill = TTF_RenderUTF8_Blended(face.font, text.c_str(), c);
+        if (!fill || rim == 0) return fill;
+        TTF_SetFontOutline(face.font, rim);
+        SDL_Surface* outline = TTF_RenderUTF8_Blended(face.font, text.c_str(), SDL_Color{30, 30, 60, 255});
+        TTF_SetFontOutline(face.font, 0);
         if (!outline) return fill;
         SDL_Rect at{rim, rim, fill->w, fill->h};
         SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
@@ -555,20 +654,80 @@ struct SdlRenderer::Impl {
         return outline;
     }
 
-    TextSlot* text(const std::string& s, int height, Color color) {
-        if (!openFont()) return nullptr;
+    // Lines centred under each other, each run on the line's common baseline.
+    SDL_Surface* renderText(const Line& all, int height, SDL_Color c, int wrap) {
+        for (const Face& f : faces) TTF_SetFontSize(f.font, std::max(1, int(std::lround(float(height) / f.lineHeightPerPoint))));
+        // Light text gets a thin dark rim so it reads over a pale sky.
+        const float luma = 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b);
+        const int rim = luma < 0.6f * 255.0f ? 0 : std::max(1, height / 16);
+        const std::vector<Line> lines = breakLines(all, wrap, rim);
+        struct Metrics {
+            int width = 0, ascent = 0, height = 0;
+        };
+        std::vector<Metrics> m;
+        int w = 1, h = 0;
+        for (const Line& l : lines) {
+            Metrics lm{widthOf(l.begin(), trimmedEnd(l), rim), 0, 0};
+            int descent = 0;
+            for (const Glyph& g : l) {
+                lm.ascent = std::max(lm.ascent, TTF_FontAscent(g.face->font) + rim);
+                descent = std::max(descent, -TTF_FontDescent(g.face->font) + rim);
+            }
+            lm.height = std::max(height, lm.ascent + descent);
+            w = std::max(w, lm.width);
+            h += lm.height;
+            m.push_back(lm);
+        }
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!out) return nullptr;
+        SDL_FillRect(out, nullptr, 0);
+        int top = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            int x = (w - m[i].width) / 2;
+            eachRun(lines[i].begin(), trimmedEnd(lines[i]), [&](const Face& f, const std::string& t) {
+                SDL_Surface* run = renderRun(f, t, c, rim);
+                if (!run) return;
+                // Runs side by side never overlap: copied as they are, edges kept soft.
+                SDL_SetSurfaceBlendMode(run, SDL_BLENDMODE_NONE);
+                SDL_Rect at{x, top + m[i].ascent - rim - TTF_FontAscent(f.font), run->w, run->h};
+                SDL_BlitSurface(run, nullptr, out, &at);
+                x += run->w;
+                SDL_FreeSurface(run);
+            });
+            top += m[i].height;
+        }
+        return out;
+    }
+
+    // Wrapped at the box's width, and drawn smaller while it is still wider or taller than the box.
+    SDL_Surface* renderInBox(const Line& all, int height, SDL_Color c, int boxW, int boxH) {
+        for (;;) {
+            SDL_Surface* s = renderText(all, height, c, boxW);
+            if (!s || boxW <= 0 || height <= 1) return s;
+            const float ratio = std::min(float(boxW) / float(s->w), boxH > 0 ? float(boxH) / float(s->h) : 1.0f);
+            if (ratio >= 1) return s;
+            SDL_FreeSurface(s);
+            // Wrapped text shrinks in both directions at once: its area goes with the square.
+            height = std::min(height - 1, int(float(height) * std::max(0.5f, std::sqrt(ratio))));
+        }
+    }
+
+    TextSlot* text(const std::string& s, int height, int boxW, int boxH, Color color) {
+        if (!openFonts()) return nullptr;
         const SDL_Color c{channel(color.r), channel(color.g), channel(color.b), 255};
         const Uint32 rgb = (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b;
         ++textTick;
         for (TextSlot& t : textSlots)
-            if (t.height == height && t.rgb == rgb && t.text == s) {
+            if (t.height == height && t.boxWidth == boxW && t.boxHeight == boxH && t.rgb == rgb && t.text == s) {
                 t.lastUse = textTick;
                 return &t;
             }
-        SDL_Surface* surface = renderText(s, height, c);
+        const Line all = glyphs(s);
+        if (all.empty()) return nullptr;
+        SDL_Surface* surface = renderInBox(all, height, c, boxW, boxH);
         if (!surface) return nullptr;
         SDL_Texture* texture = upload(surface);
-        TextSlot made{s, height, rgb, texture, surface->w, surface->h, textTick};
+        TextSlot made{s, height, boxW, boxH, rgb, texture, surface->w, surface->h, textTick};
         SDL_FreeSurface(surface);
         if (!texture) return nullptr;
         if (textSlots.size() < kTextCacheSize) {
@@ -682,7 +841,7 @@ struct SdlRenderer::Impl {
         if (d.text.empty() || d.color.a <= 0) return;
         const int height = int(std::lround(d.height));
         if (height < 1) return;
-        TextSlot* t = text(d.text, height, d.color);
+        TextSlot* t = text(d.text, height, int(d.boxWidth), int(d.boxHeight), d.color);
         if (!t) return;
         // Drawn at the size it was rendered: text stays crisp, and its centre is where asked.
         const float w = float(t->width), h = float(t->pixelHeight);

@@ -220,6 +220,75 @@ TEST_F(SoftwareRenderer, TextIsDrawnCentredOnItsPoint) {
     EXPECT_LE(maxY - minY, 30);
 }
 
+// Where a text drew, as the smallest rectangle around every pixel it changed.
+struct Inked {
+    int minX = kSize, maxX = -1, minY = kSize, maxY = -1;
+};
+
+class Texts : public SoftwareRenderer {
+protected:
+    Inked drawnText(const TextDraw& d) {
+        renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+        renderer->beginFrame(kBackground, 20);
+        renderer->drawText(d);
+        renderer->endFrame();
+        EXPECT_TRUE(renderer->savePng(dir / "text.png"));
+        Picture pic(dir / "text.png");
+        Inked ink;
+        for (int y = 0; pic && y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (pic.at(x, y) != kBackgroundRgb) {
+                    ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+                    ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+                }
+        return ink;
+    }
+};
+
+struct BoxedText {
+    const char* name;
+    const char* text;
+};
+
+class TextInABox : public Texts, public ::testing::WithParamInterface<BoxedText> {};
+
+TEST_P(TextInABox, WrapsAndShrinksToStayInsideIt) {
+    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    TextDraw d{GetParam().text, 100, 100, 20, Color{0, 0, 0, 1}};
+    d.boxWidth = 120;
+    d.boxHeight = 60;
+    const Inked ink = drawnText(d);
+    ASSERT_GE(ink.maxX, 0) << "no text drawn";
+    EXPECT_GE(ink.minX, 40 - 1);
+    EXPECT_LE(ink.maxX, 160 + 1);
+    EXPECT_GE(ink.minY, 70 - 1);
+    EXPECT_LE(ink.maxY, 130 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextInABox,
+    ::testing::Values(BoxedText{"Short", "Zoo"},
+                      BoxedText{"ManyWords", "Are you sure you want to download Bubble Bath Deluxe Edition for Kids"},
+                      BoxedText{"OneLongWord", "Are you sure you want to download Supercalifragilisticexpialidocious"},
+                      BoxedText{"WithoutBlanks", "日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Texts, ACharacterNoFontHasDrawsAsNothing) {
+    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    const Inked plain = drawnText({"HH", 100, 100, 30, Color{0, 0, 0, 1}});
+    const Inked unknown = drawnText({"HH\U0010FFFD", 100, 100, 30, Color{0, 0, 0, 1}});
+    EXPECT_EQ(unknown.minX, plain.minX) << "no empty box beside the letters";
+    EXPECT_EQ(unknown.maxX, plain.maxX);
+}
+
+TEST_F(Texts, CharactersTheFirstFontLacksComeFromAnotherInstalledOne) {
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
+        GTEST_SKIP() << "no font with Japanese installed (fonts-droid-fallback)";
+    const Inked ink = drawnText({"日本語", 100, 100, 30, Color{0, 0, 0, 1}});
+    ASSERT_GE(ink.maxX, 0) << "nothing drawn";
+    EXPECT_GT(ink.maxX - ink.minX, 60) << "three wide characters, not dropped";
+}
+
 TEST_F(SoftwareRenderer, ArtRasterisedOnWorkerThreadsDrawsAsArtRasterisedOneByOne) {
     // Enough of our own pictures that several workers share the job list.
     const char* const art[] = {"balloon_star.svg", "balloon_dots.svg", "balloon_heart.svg", "balloon_moon.svg",
