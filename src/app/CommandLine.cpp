@@ -66,7 +66,13 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             o.adService = value();
             if (!UrlOpener::isWebAddress(*o.adService))
                 throw UsageError("--ad-service: '" + *o.adService + "' is not an http or https address");
-        } else if (a == "--scene") o.scene = value();
+        } else if (a == "--scene") {
+            o.scene = value();
+            // The overlays are loaded over a scene by the ads that open them; started alone
+            // they are a dark screen with buttons that lead nowhere.
+            if (o.scene != "Home" && o.scene != "Level" && o.scene != "Main")
+                throw UsageError("--scene: '" + o.scene + "' is not a scene to start on (Home, Level or Main)");
+        }
         else if (a == "--seed") {
             o.seed = number<uint64_t>(a, value());
             o.seedGiven = true;

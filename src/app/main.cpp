@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     // Headless, the network keeps step with the frames, so a seed and a script give the same log.
     engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(
         config.adNetwork, options.headless ? SimulatedAdNetwork::Pace::Frames : SimulatedAdNetwork::Pace::WallClock));
-    if (!engine.hasScene(options.scene)) return usageFailure("--scene: unknown scene '" + options.scene + "'");
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
