@@ -121,8 +121,10 @@ void ZebAdsClient::CheckForUpdates() {
         isDownloading = true;
         std::string base = service.baseUrl;
         if (base.ends_with('/')) base.pop_back();
+        // Escaped: an app id is one value, and a "&" in it must not add to the query.
         transfer_.request = HttpRequest::get(
-            base + "/ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=" + ZebAdsAppId, service.http);
+            base + "/ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=" + HttpRequest::escape(ZebAdsAppId),
+            service.http);
     }
     if (ZebAdsRefresh.size() == 0) e.log().write("No Zeb Ads Event Listeners");
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sky {
@@ -24,6 +25,9 @@ public:
     // Starts the transfer; never blocks. A URL libcurl refuses finishes at the first poll
     // with its error.
     static std::unique_ptr<HttpRequest> get(const std::string& url, const HttpOptions& options = {});
+    // Text made safe to stand as one value in a query: every byte but letters, digits and
+    // "-._~" percent-encoded.
+    static std::string escape(std::string_view text);
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;

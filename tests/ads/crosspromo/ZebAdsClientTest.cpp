@@ -84,6 +84,17 @@ TEST_F(ZebAdsClientTest, AFirstRunDownloadsUnpacksAndRaisesOnce) {
     EXPECT_FALSE(engine->settings().getString("ZebAds.LastCheckTime").empty());
 }
 
+TEST_F(ZebAdsClientTest, TheAppIdCannotAddToTheQuery) {
+    server.answer(404, "");
+    ZebAdsClient& c = engine->add<ZebAdsClient>(engine->createObject("ZebAdsClient"));
+    c.ZebAdsAppId = "a&Action=x b/é";
+    engine->flushStarts();
+    settle(c);
+    EXPECT_EQ(server.requests(),
+              std::vector<std::string>{
+                  "GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=a%26Action%3Dx%20b%2F%C3%A9 HTTP/1.1"});
+}
+
 struct Due {
     const char* name;
     int64_t storedOffsetSeconds;  // from now; ignored when text is set
