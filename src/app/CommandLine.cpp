@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/Config.h"
 #include "app/Files.h"
-#include "platform/net/UrlOpener.h"
 #include "platform/storage/DataFolder.h"
 
 namespace sky {
@@ -64,8 +64,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--config: " + o.configFile->string() + ": no such file");
         } else if (a == "--ad-service") {
             o.adService = value();
-            if (!UrlOpener::isWebAddress(*o.adService))
-                throw UsageError("--ad-service: '" + *o.adService + "' is not an http or https address");
+            checkAdServiceAddress("--ad-service", *o.adService);
         } else if (a == "--scene") {
             o.scene = value();
             // The overlays are loaded over a scene by the ads that open them; started alone
@@ -100,7 +99,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--script: " + o.script->string() + ": no such file");
         } else if (a == "--log") o.logFile = value();
         else if (a == "--dump-state") o.dumpState = value();
-        else if (a == "--help" || a == "-h") throw UsageError(usageText());
+        else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        }
         else throw UsageError("unknown option '" + a + "'");
     }
     if (o.headless) {

@@ -15,6 +15,7 @@ struct UsageError : std::runtime_error {
 };
 
 struct Options {
+    bool help = false;  // print the usage and do nothing else
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> configFile;
     std::optional<std::string> adService;  // replaces the configuration's ad service address

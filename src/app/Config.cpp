@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Files.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/storage/AssetFolder.h"
 
 namespace sky {
@@ -106,7 +107,18 @@ Config loadConfig(const std::filesystem::path& file) {
         if (!value.is_string()) throw UsageError(file.string() + ": '" + name + "' must be a string");
         c.*(key->field) = value.get<std::string>();
     }
+    // Empty: the game downloads no ads.
+    if (!c.adServiceBaseUrl.empty()) checkAdServiceAddress(file.string() + ": 'adServiceBaseUrl'", c.adServiceBaseUrl);
     return c;
+}
+
+void checkAdServiceAddress(const std::string& place, const std::string& url) {
+    // The request's path and query go after it, so it names a scheme and a host (a folder on a
+    // static host may follow) and has no query or fragment of its own.
+    const bool web = UrlOpener::isWebAddress(url);
+    const size_t host = web ? url.find("://") + 3 : 0;
+    if (!web || host >= url.size() || url[host] == '/' || url.find_first_of("?#") != std::string::npos)
+        throw UsageError(place + ": '" + url + "' is not an http or https address (scheme and host)");
 }
 
 std::filesystem::path defaultConfigFile() {

@@ -23,6 +23,9 @@ struct Config {
 
 // Throws UsageError naming the file for unreadable JSON, unknown keys or values of the wrong type.
 Config loadConfig(const std::filesystem::path& file);
+// The ad service's address, from the command line or a configuration file: UsageError naming
+// the place unless it is an http or https address with a host.
+void checkAdServiceAddress(const std::string& place, const std::string& url);
 // The shipped configuration, found without a flag.
 std::filesystem::path defaultConfigFile();
 void setConfig(const Config& c);

@@ -44,6 +44,8 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
             args(2);
             double x = 0, y = 0;  // fail() throws, but the compiler cannot see it
             if (!toNumber(w[2], x) || !toNumber(w[3], y)) fail("'" + cmd + "' needs two numbers");
+            // Outside the view a tap would land on nothing, and the run would quietly mean less.
+            if (x < 0 || x > 1 || y < 0 || y > 1) fail("'" + cmd + "' takes viewport coordinates from 0 to 1");
             c.x = float(x);
             c.y = float(y);
         };

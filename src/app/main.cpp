@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     // writing or the data folder is touched: a run refused with status 2 changes nothing.
     try {
         options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::cout << usageText();
+            return std::cout.flush() ? 0 : 1;
+        }
         if (options.script) {
             script = loadScript(*options.script);
             checkScriptOutputs(script, options.script->string(), options.dataDir);

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using CrossPromoRun = ProgramRun;
 
 TEST_F(CrossPromoRun, AnAdServiceThatIsNotAWebAddressIsRefused) {
-    for (const char* bad : {"file:///etc", "ftp://127.0.0.1", "127.0.0.1:8080"}) {
+    for (const char* bad : {"file:///etc", "ftp://127.0.0.1", "127.0.0.1:8080", "http://", "'http://a b'", "http:///ads",
+                            "'http://?id=1'", "'http://a.example/?x=1'", "'http://a.example/#top'"}) {
         EXPECT_EQ(run(std::string("--headless --frames 1 --data-dir ") + (dir / "d").string() + " --ad-service " + bad), 2);
         EXPECT_NE(readFile(dir / "err").find("--ad-service"), std::string::npos) << bad;
         EXPECT_FALSE(fs::exists(dir / "d"));

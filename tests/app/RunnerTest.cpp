@@ -76,6 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadInput{"UnknownOption", "--headless --seconds 1 --bogus", nullptr, "unknown option '--bogus'"},
                       BadInput{"ScriptLineWithoutY", "--headless --seconds 1 --script DIR/bad.txt", "1 tap 0.5\n", "bad.txt:1:"},
                       BadInput{"ScriptTimeNotANumber", "--headless --seconds 1 --script DIR/bad.txt", "# ok\n\nx tap 1 1\n", "bad.txt:3:"},
+                      BadInput{"TapRightOfTheView", "--headless --seconds 1 --script DIR/bad.txt", "1 tap 2 0.5\n", "bad.txt:1: 'tap'"},
+                      BadInput{"PressBelowTheView", "--headless --seconds 1 --script DIR/bad.txt", "1 press 0.5 -0.01\n", "bad.txt:1: 'press'"},
+                      BadInput{"ConfigAdServiceNotWeb", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"ftp://x\"}",
+                               "bad.txt: 'adServiceBaseUrl': 'ftp://x' is not an http or https address"},
+                      BadInput{"ConfigAdServiceWithoutHost", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"https://\"}",
+                               "bad.txt: 'adServiceBaseUrl'"},
                       BadInput{"ScriptUnknownCommand", "--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
                       BadInput{"ScriptMissing", "--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
                       BadInput{"ConfigMissing", "--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
@@ -101,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Refused runs must leave a data folder exactly as they found it, even when an output names its
 // settings file.
+TEST_F(Runner, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h"}) {
+        EXPECT_EQ(run(std::string(flag) + " --data-dir " + (dir / "data").string()), 0) << flag;
+        EXPECT_EQ(readFile(dir / "out").rfind("usage: skypop", 0), 0u) << readFile(dir / "out");
+        EXPECT_EQ(err(), "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+    }
+}
+
 TEST_F(Runner, RefusedRunsLeaveTheSettingsAlone) {
     const std::string data = (dir / "data").string();
     ASSERT_EQ(run("--headless --frames 3 --data-dir " + data), 0) << err();
