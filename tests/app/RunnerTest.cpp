@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -165,6 +167,34 @@ TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
     const std::string text = err();
     EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
+    const std::filesystem::path data = dir / "data";
+    ASSERT_EQ(run("--headless --frames 3 --data-dir " + data.string()), 0);
+    auto exec = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "settings.db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    };
+    exec("INSERT INTO settings VALUES ('MaxScore', 99999999999)");
+    exec("DELETE FROM settings WHERE key = 'msLoad'");  // no interstitial over the game at start
+    write("s.txt", "0.2 tap 0.5 0.5\n2.5 tap-tag balloon\n3 tap-tag balloon\n3.5 tap-tag balloon\n");
+    ASSERT_EQ(run("--headless --scene Main --seconds 4 --script " + (dir / "s.txt").string() + " --data-dir " +
+                  data.string() + " --dump-state " + (dir / "s.json").string()),
+              0)
+        << err();
+    const auto dump = nlohmann::json::parse(readFile(dir / "s.json"));
+    EXPECT_GT(dump["game"]["score"], 0) << "a record was played for";
+    EXPECT_EQ(dump["game"]["maxScore"], 99999);
+    EXPECT_TRUE(dump["settings"].contains("MaxScore")) << dump["settings"];
+    long long stored = 0;
+    exec("SELECT value FROM settings WHERE key = 'MaxScore'", [&](sqlite3_stmt* st) { stored = sqlite3_column_int64(st, 0); });
+    EXPECT_EQ(stored, 99999999999LL) << "the record is never lowered";
 }
 
 // Root reads and writes anything, so the read-only folder is tried as an unprivileged user.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -78,9 +79,11 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 std::optional<Settings::Value> columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: {
+            // A number beyond what the game counts in reads as the nearest one it can: a record
+            // of 99999999999 is still a record, shown as the highest the game shows, and no
+            // lower one ever replaces it.
             const sqlite3_int64 number = sqlite3_column_int64(statement, column);
-            if (number >= INT_MIN && number <= INT_MAX) return Settings::Value{static_cast<int>(number)};
-            return std::nullopt;
+            return Settings::Value{static_cast<int>(std::clamp<sqlite3_int64>(number, INT_MIN, INT_MAX))};
         }
         case SQLITE_TEXT: return Settings::Value{columnText(statement, column)};
         default: return std::nullopt;

@@ -48,8 +48,9 @@ public:
     Settings& operator=(const Settings&) = delete;
 
     // A key that is absent, holds the other type, or holds something this game never writes
-    // (an integer beyond 32 bits, a real, a blob) reads as the default. A text that spells a
-    // 32-bit integer exactly ("1655", not "007") reads as that integer.
+    // (a real, a blob) reads as the default; an integer beyond 32 bits reads as the nearest
+    // 32-bit one. A text that spells a 32-bit integer exactly ("1655", not "007") reads as that
+    // integer.
     int getInt(std::string_view key, int defaultValue = 0) const;
     std::string getString(std::string_view key, std::string_view defaultValue = "") const;
     bool hasKey(std::string_view key) const;  // only keys with a value the game can read

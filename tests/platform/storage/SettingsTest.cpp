@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -378,7 +379,7 @@ TEST_F(SettingsTest, OnlyTheExpectedTableLayoutIsUsed) {
     }
 }
 
-TEST_F(SettingsTest, ValuesTheGameNeverWritesReadAsDefaultAndCanBeReplaced) {
+TEST_F(SettingsTest, ValuesTheGameCannotHoldReadAsNearAsItCanAndCanBeReplaced) {
     {
         RawDb raw(dbFile());
         raw.exec(kSchema);
@@ -387,13 +388,12 @@ TEST_F(SettingsTest, ValuesTheGameNeverWritesReadAsDefaultAndCanBeReplaced) {
     }
     {
         Settings settings(dbFile(), log_);
-        EXPECT_EQ(settings.getInt("big", -1), -1);
-        EXPECT_EQ(settings.getInt("small", -1), -1);
+        EXPECT_EQ(settings.getInt("big", -1), INT_MAX);
+        EXPECT_EQ(settings.getInt("small", -1), INT_MIN);
         EXPECT_EQ(settings.getInt("real", -1), -1);
         EXPECT_EQ(settings.getString("blob", "none"), "none");
-        EXPECT_FALSE(settings.hasKey("big"));
         const std::vector<std::pair<std::string, Settings::Value>> expected = {
-            {"max", INT_MAX}, {"min", INT_MIN}, {"name", "Pip"}};
+            {"big", INT_MAX}, {"max", INT_MAX}, {"min", INT_MIN}, {"name", "Pip"}, {"small", INT_MIN}};
         EXPECT_EQ(settings.all(), expected);
         EXPECT_FALSE(settings.hasPending());
 
@@ -516,9 +516,11 @@ TEST_P(RecordTest, ARaisedRecordKeepsTheLargerOfOursAndTheFiles) {
     EXPECT_FALSE(settings.hasPending());
     RawDb check(dbFile());
     EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string(c.expectedType), std::string(c.expectedText)));
+    // Shown as near as an int comes to it.
+    const int shown = int(std::clamp<long long>(std::stoll(c.expectedText), INT_MIN, INT_MAX));
     Settings reopened(dbFile(), log_);
-    EXPECT_EQ(reopened.getInt("MaxScore"), std::stoi(c.expectedText));
-    EXPECT_EQ(settings.getInt("MaxScore"), std::stoi(c.expectedText)) << "the record that stands is the one shown";
+    EXPECT_EQ(reopened.getInt("MaxScore"), shown);
+    EXPECT_EQ(settings.getInt("MaxScore"), shown) << "the record that stands is the one shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -529,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Record{"HigherAsText", "'1655'", 295, "text", "1655"},
                       Record{"LowerAsText", "'100'", 295, "integer", "295"},
                       Record{"UnreadableText", "'lots'", 295, "integer", "295"},
-                      Record{"BeyondThirtyTwoBits", "4294967296", 295, "integer", "295"}),
+                      Record{"BeyondThirtyTwoBits", "4294967296", 295, "integer", "4294967296"}),
     [](const ::testing::TestParamInfo<Record>& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsTest, TwoProcessesOnOneFileNeverLoseTheHigherRecord) {
