@@ -249,16 +249,20 @@ void buildMainScene(Engine& e) {
     spawner.pause = pause;
 
     // Game-over panel: the score and the best score, right-aligned, with play-again and home.
+    // On a phone it spans the width, so it stands a little smaller and higher than the centre:
+    // clear of the music and pause buttons below and of the hearts above.
     ObjectHandle over = e.createTemplate("GameOverPanel");
     veil(e, over, 0.45f);
-    ObjectHandle card = e.createTemplate("GameOverCard", over);
+    ObjectHandle body = e.createTemplate("GameOverBody", over);
+    place(e, body, {0, 0.5f, 0}, 0.92f);
+    ObjectHandle card = e.createTemplate("GameOverCard", body);
     draw(e, card, "gameover_panel", kOverlay, 1);
     auto& overScript = e.add<GameOverScript>(over);
     overScript.numberSprites = digitSprites(e);
-    overScript.currentScoreRenderers = digitRow(e, over, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    overScript.highScoreRenderers = digitRow(e, over, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", over, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
-    e.add<HomeScript>(button(e, "HomeButton", "btn_home", over, true, {0.9f, -2.3f, 0}, kOverlay, 2));
+    overScript.currentScoreRenderers = digitRow(e, body, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    overScript.highScoreRenderers = digitRow(e, body, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", body, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
+    e.add<HomeScript>(button(e, "HomeButton", "btn_home", body, true, {0.9f, -2.3f, 0}, kOverlay, 2));
     spawner.gameOver = over;
 }
 

@@ -119,12 +119,34 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
     EXPECT_FALSE(score.overlaps(lives));
 }
 
+// The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
+// counted in screen pixels, so it differs between them.
+class OverlayLayout : public Layout {};
+
+TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
+    open("Main");
+    tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
+    BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Over);
+    frames(2);
+    const Bounds card = box("GameOverCard");
+    EXPECT_TRUE(inView(card));
+    for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
+    EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
+    EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
                                            Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}},
                                            Shape{"Wide16x9FromPhone", {1280, 720}, {540, 960}},
                                            Shape{"Phone9x16FromWide", {540, 960}, {1280, 720}},
                                            Shape{"SquareFromPhone", {800, 800}, {540, 960}}),
+                         CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
+                         ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"SharpPhone9x16", {1080, 1920}},
+                                           Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
+                                           Shape{"Wide16x9", {1280, 720}}),
                          CaseName());
 
 }  // namespace
