@@ -9,6 +9,7 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
 #include "menus/AdjustPosition.h"
+#include "menus/EscapeKeyScript.h"
 #include "menus/FillView.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
@@ -103,6 +104,7 @@ void buildConfirm(Engine& e) {
     ObjectHandle no = child(e, "CloseButton", dialog, {-0.85f * cardScale, -0.35f * cardScale, 0}, cardScale);
     picture(e, no, "btn_ad_close", kConfirmLayer, 2);
     button(e, no, dialog, &ZebAdsConfirmScript::CloseDialog);
+    e.add<EscapeKeyScript>(no);
     script.eventSystem = dispatcher(e);
 }
 
@@ -121,6 +123,7 @@ void buildFullScreenAd(Engine& e) {
     ObjectHandle close = child(e, "CloseAdButton", overlay, {v.width * 0.5f - 0.5f, v.height * 0.5f - 0.5f, 0}, 0.6f);
     picture(e, close, "btn_ad_close", kFullScreenLayer, 2);
     button(e, close, overlay, &ZebFullScreenAd::CloseAd);
+    e.add<EscapeKeyScript>(close);
     ad.eventSystem = dispatcher(e);
 }
 
