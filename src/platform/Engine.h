@@ -155,6 +155,8 @@ public:
     // Returns false for an unknown scene.
     bool loadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
     bool hasScene(std::string_view name) const { return scenes_.has(name); }
+    // A load asked for this frame (or while loading) that has not happened yet.
+    bool sceneLoadPending() const { return scenes_.loadPending(); }
     std::vector<std::string> loadedScenes() const { return scenes_.loadedNames(); }  // bottom first
     std::string sceneName(SceneId id) const { return scenes_.nameOf(id); }
 
