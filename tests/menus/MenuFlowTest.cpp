@@ -94,8 +94,8 @@ TEST_P(HighAfterAnother, KeepsTheLevelFlagsTheLastChoiceLeft) {
     ASSERT_TRUE(tapObject("HighButton"));
     EXPECT_EQ(flagsNow(), c.flags);
     frames(1);
-    // After Easy the lives display goes, as in level 1.
-    EXPECT_EQ(bool(engine->find("LivesDisplay")), !c.flags.level1);
+    // Hearts only where a life can be lost: after Medium, not after Easy, nor with no level.
+    EXPECT_EQ(bool(engine->find("LivesDisplay")), c.flags.level2 && !c.flags.level1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,

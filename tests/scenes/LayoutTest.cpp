@@ -124,6 +124,7 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
 class OverlayLayout : public Layout {};
 
 TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
+    GameManager::isLevel2 = true;  // a game with hearts to lose
     open("Main");
     tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
     BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Over);
