@@ -89,8 +89,10 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     e.add<PoppingScript>(o);
     veil(e, o, 0.35f);
     ObjectHandle t = e.createTemplate("Caption", o);
+    // Sized for the longest line, "Pop them before they fly away!", to sit inside the frame
+    // with a margin each side.
     place(e, t, {0, -2.05f, 0});
-    text(e, t, line, 0.29f, kOverlay, 2);
+    text(e, t, line, 0.24f, kOverlay, 2);
     return o;
 }
 

@@ -134,6 +134,9 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
     EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
+    const Bounds veil = box("Veil");
+    EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
+        << "the veil dims the whole view";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
 INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"SharpPhone9x16", {1080, 1920}},
                                            Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
-                                           Shape{"Wide16x9", {1280, 720}}),
+                                           Shape{"Wide16x9", {1280, 720}}, Shape{"VeryWide", {2400, 500}}),
                          CaseName());
 
 }  // namespace
