@@ -39,7 +39,12 @@ public:
     PythonServer(const PythonServer&) = delete;
     PythonServer& operator=(const PythonServer&) = delete;
 
-    bool up() const { return std::filesystem::exists(portFile_); }
+    // Up once the port is in the file: a server that writes it in place makes the file a moment
+    // before it fills it.
+    bool up() const {
+        std::error_code ec;
+        return std::filesystem::file_size(portFile_, ec) > 0 && !ec;
+    }
     std::string port() const {
         std::ifstream in(portFile_);
         std::stringstream ss;
