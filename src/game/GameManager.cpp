@@ -26,7 +26,10 @@ void GameManager::start() {
     speed = startSpeed;
     ObjectHandle overlay = isChallengeMode ? goHTP_Challenge : isLevel2 ? goHTP_Level2 : goHTP_Level1;
     e.instantiate(overlay, {0, 0, 0});
-    if (isLevel1)
+    // Hearts that can never be lost promise a game that never ends: they go in level 1, and
+    // wherever no level and no challenge is set (High chosen first, or after Challenge).
+    const bool livesCanBeLost = isLevel2 || isChallengeMode;
+    if (isLevel1 || !livesCanBeLost)
         if (ObjectHandle lives = e.find("LivesDisplay")) e.destroy(lives);
 }
 

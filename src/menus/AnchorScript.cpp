@@ -32,4 +32,9 @@ void AnchorScript::start() {
     e.sendMessage(object(), "adjustPosition");
 }
 
+std::span<const Method> AnchorScript::methods() const {
+    static const Method table[] = {method<&AnchorScript::screenChanged>("screenChanged")};
+    return table;
+}
+
 }  // namespace sky

@@ -1,6 +1,8 @@
 #pragma once
-// Moves its object once, when it is created, flush against a screen edge, a corner or the
-// centre line, then tells the object's other components by "adjustPosition".
+// Moves its object, when it is created, flush against a screen edge, a corner or the centre
+// line, then tells the object's other components by "adjustPosition". A desktop window can
+// change shape under a running scene, so it does the same again on "screenChanged"; on a
+// screen that keeps its size it acts once.
 #include <cstdint>
 
 #include "platform/object/Component.h"
@@ -16,6 +18,8 @@ public:
     YAnchorLocations yAnchorLocation = YAnchorLocations::Top;
 
     void start() override;
+    void screenChanged() { start(); }
+    std::span<const Method> methods() const override;
 };
 
 }  // namespace sky

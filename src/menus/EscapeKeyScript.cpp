@@ -1,17 +1,27 @@
 #include "menus/EscapeKeyScript.h"
 
 #include "platform/Engine.h"
+#include "platform/ui/UIButton.h"
 
 namespace sky {
 
 void EscapeKeyScript::update() {
     Engine& e = engine();
-    if (!e.keys().takePress(Key::Escape)) return;
+    if (!e.keys().hasPress(Key::Escape)) return;
+    const auto& objects = e.sceneObjects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (e.get<EscapeKeyScript>(*it) && e.activeInHierarchy(*it)) {
+            if (*it != object()) return;
+            break;
+        }
+    e.keys().takePress(Key::Escape);
     const ObjectHandle self = object();
     // A press may remove the object or load a scene: look it up again for each component.
     for (size_t i = 0; e.get(self) && i < e.get(self)->components().size(); ++i) {
         Component& c = *e.get(self)->components()[i];
-        if (&c != this) c.onPress();
+        if (&c == this) continue;
+        if (auto* b = dynamic_cast<UIButton*>(&c)) b->click();
+        else c.onPress();
     }
     e.flushStarts();
 }

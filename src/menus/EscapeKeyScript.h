@@ -1,7 +1,8 @@
 #pragma once
 // Desktop habit: Escape presses the button this sits on (the pause button in a game, the
-// home button on the level screen), so the key goes through the very rules a tap does,
-// input lock included.
+// home button on the level screen, the close button of an ad or a question over them), so
+// the key goes through the very rules a tap does, input lock included. With several on
+// screen the newest takes the key: it belongs to whatever was opened last, on top.
 #include "platform/object/Component.h"
 
 namespace sky {

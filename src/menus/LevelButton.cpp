@@ -11,6 +11,8 @@ namespace sky {
 void LevelButton::onPress() {
     // An overlay (an ad's confirmation, say) holds the input lock.
     if (BalloonSpawner::currentState != BalloonSpawner::GameStates::Playing) return;
+    // Two fingers on two cards in one frame: the first card pressed has chosen the game.
+    if (engine().sceneLoadPending()) return;
     GameManager::startSpeed = speed;
     GameManager::startInterval = interval;
     setFlags();

@@ -1,7 +1,8 @@
 #pragma once
-// What the four level buttons share: on a press while the game state lets it, the level
-// parameters, the mode flags in the button's own order, the play scene at build index 2,
-// then the analytics event. Each button supplies its flags and its event text.
+// What the four level buttons share: on a press while the game state lets it and no other
+// card has started a game this frame, the level parameters, the mode flags in the button's
+// own order, the play scene at build index 2, then the analytics event. Each button supplies
+// its flags and its event text.
 #include <string_view>
 
 #include "platform/object/Component.h"

@@ -487,9 +487,24 @@ void Engine::processRemovals() {
     std::erase_if(updating_, [&](const Updating& u) { return get(u.object) == nullptr; });
 }
 
+void Engine::setScreen(ScreenSize s) {
+    if (s.width == screen_.width && s.height == screen_.height) return;
+    screen_ = s;
+    screenChanged_ = true;
+    redraw_ = true;
+}
+
+void Engine::announceScreen() {
+    if (!screenChanged_) return;
+    screenChanged_ = false;
+    // Hidden objects too: an overlay shown later must stand where the new screen wants it.
+    for (ObjectHandle h : std::vector<ObjectHandle>(order_)) sendMessage(h, "screenChanged");
+}
+
 void Engine::frame(double realSeconds) {
     Pass pass(*this);
     clock_.advance(realSeconds);
+    announceScreen();                                     // 0
     pointers_.process(*this);                             // 1
     runUpdates();                                         // 2
     runTimers();                                          // 3

@@ -6,6 +6,8 @@
 // tween/Tweens.
 //
 // One frame, in this order (Engine::frame):
+//   0. a new screen size       ("screenChanged" to every scene object, so layouts follow a
+//                              resized window before anything is pressed or drawn)
 //   1. pointer events          (press, release)
 //   2. per-frame steps         (update)
 //   3. due timers              (game time)
@@ -153,6 +155,8 @@ public:
     // Returns false for an unknown scene.
     bool loadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
     bool hasScene(std::string_view name) const { return scenes_.has(name); }
+    // A load asked for this frame (or while loading) that has not happened yet.
+    bool sceneLoadPending() const { return scenes_.loadPending(); }
     std::vector<std::string> loadedScenes() const { return scenes_.loadedNames(); }  // bottom first
     std::string sceneName(SceneId id) const { return scenes_.nameOf(id); }
 
@@ -189,7 +193,8 @@ public:
     const std::filesystem::path& dataDir() const { return options_.dataDir; }
 
     ScreenSize screen() const { return screen_; }
-    void setScreen(ScreenSize s) { screen_ = s; }
+    // A size other than the one in use is announced at the next frame's start.
+    void setScreen(ScreenSize s);
     void setRenderer(Renderer* r) {
         renderer_ = r;
         redraw_ = true;
@@ -266,6 +271,7 @@ private:
     void runRoutines();
     void checkVisibility();
     void processRemovals();
+    void announceScreen();
     // Scene loading's hooks into the world.
     void removeSceneNow(SceneId id);
     void sceneReplaced();
@@ -287,6 +293,7 @@ private:
     std::unique_ptr<AdNetwork> adNetwork_;  // after log_: its thread writes to the log until it stops
     Renderer* renderer_ = nullptr;
     ScreenSize screen_;
+    bool screenChanged_ = false;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;

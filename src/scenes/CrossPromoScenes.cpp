@@ -9,6 +9,8 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
 #include "menus/AdjustPosition.h"
+#include "menus/EscapeKeyScript.h"
+#include "menus/FillView.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
+#include "scenes/SceneKit.h"
 
 namespace sky {
 
@@ -61,8 +64,9 @@ SpriteRenderer& picture(Engine& e, ObjectHandle h, const char* sprite, int layer
 
 // A veil over the whole view that also takes the taps meant for the scene below.
 void veil(Engine& e, ObjectHandle parent, int layer, Color color) {
-    ObjectHandle v = child(e, "Veil", parent, {0, 0, 0}, 40);
+    ObjectHandle v = child(e, "Veil", parent, {0, 0, 0});
     picture(e, v, "white", layer, 0, color);
+    e.add<FillView>(v);
     e.add<Collider>(v);
 }
 
@@ -102,6 +106,7 @@ void buildConfirm(Engine& e) {
     ObjectHandle no = child(e, "CloseButton", dialog, {-0.85f * cardScale, -0.35f * cardScale, 0}, cardScale);
     picture(e, no, "btn_ad_close", kConfirmLayer, 2);
     button(e, no, dialog, &ZebAdsConfirmScript::CloseDialog);
+    e.add<EscapeKeyScript>(no);
     script.eventSystem = dispatcher(e);
 }
 
@@ -120,6 +125,7 @@ void buildFullScreenAd(Engine& e) {
     ObjectHandle close = child(e, "CloseAdButton", overlay, {v.width * 0.5f - 0.5f, v.height * 0.5f - 0.5f, 0}, 0.6f);
     picture(e, close, "btn_ad_close", kFullScreenLayer, 2);
     button(e, close, overlay, &ZebFullScreenAd::CloseAd);
+    e.add<EscapeKeyScript>(close);
     ad.eventSystem = dispatcher(e);
 }
 
@@ -134,28 +140,33 @@ void registerCrossPromo(Engine& e) {
 }
 
 void addCrossPromo(Engine& e, bool fullScreenAd) {
-    const View v = view(e);
     if (!UIEventSystem::current(e)) dispatcher(e);
-    // A finger's width in from each bottom corner of a phone-shaped screen; held there by share
-    // of the screen as the window changes shape.
-    const float inset = 0.95f, y = v.centre.y - v.height * 0.5f + inset;
-    const float xShare = inset / v.width * 100, yShare = inset / v.height * 100;
     // One thumbnail of each kind: a sprite with a collider on the left, a UI image on the right.
-    ObjectHandle left = child(e, "ZebThumbAd", {}, {v.centre.x - v.width * 0.5f + inset, y, 0}, 0.55f);
+    ObjectHandle left = child(e, "ZebThumbAd", {}, {}, 0.55f);
     picture(e, left, nullptr, kThumbLayer, 0);
     e.add<Collider>(left);
     e.add<ZebThumbAd>(left);
-    auto& leftPin = e.add<AdjustPosition>(left);
-    leftPin.xPercentage = xShare;
-    leftPin.yPercentage = yShare;
-    ObjectHandle right = child(e, "ZebThumbAd", {}, {v.centre.x + v.width * 0.5f - inset, y, 0});
+    e.add<AdjustPosition>(left);
+    ObjectHandle right = child(e, "ZebThumbAd", {}, {});
     picture(e, right, nullptr, kThumbLayer, 0);
-    auto& rightPin = e.add<AdjustPosition>(right);
-    rightPin.xPercentage = 100 - xShare;
-    rightPin.yPercentage = yShare;
+    e.add<AdjustPosition>(right);
     e.add<UIImage>(right).size = {1.4f, 1.4f};
     e.add<Collider>(right);
     e.add<ZebThumbAd>(right);
+    // A finger's width in from each bottom corner, held there by share of the screen; the
+    // shares follow the window as it changes shape.
+    layout(e, left, [&e, left, right] {
+        const View v = view(e);
+        const float inset = 0.95f, xShare = inset / v.width * 100, yShare = inset / v.height * 100;
+        const float y = v.centre.y - v.height * 0.5f + inset;
+        e.get(left)->transform.localPosition = {v.centre.x - v.width * 0.5f + inset, y, 0};
+        e.get(right)->transform.localPosition = {v.centre.x + v.width * 0.5f - inset, y, 0};
+        for (auto [h, x] : {std::pair{left, xShare}, std::pair{right, 100 - xShare}}) {
+            auto& pin = *e.get<AdjustPosition>(h);
+            pin.xPercentage = x;
+            pin.yPercentage = yShare;
+        }
+    });
     if (fullScreenAd) e.add<FullScreenAdManager>(e.createObject("FullScreenAdManager"));
     ObjectHandle client = e.createObject("ZebAdsClient");
     e.add<ZebAdsClient>(client).ZebAdsAppId = ZebAdsClient::service.appId;

@@ -29,7 +29,7 @@ void pinAt(Engine& e, ObjectHandle h, float xPercent, float yPercent) {
 void buildHomeScene(Engine& e) {
     ObjectHandle camObj;
     auto& cam = mainCamera(e, camObj);
-    skyBackdrop(e, cam);
+    skyBackdrop(e);
 
     // The title may be reached from a paused game, where game time stands still: everything
     // that moves here counts frames or real time, so the screen never looks frozen.

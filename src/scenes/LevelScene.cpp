@@ -41,18 +41,20 @@ constexpr Level kMedium{"MediumButton", "level_medium", 1.2f, 1.0f};
 constexpr Level kHigh{"HighButton", "level_high", 0.6f, 0.7f};
 constexpr Level kChallenge{"ChallengeButton", "level_challenge", 1, 1};
 
-template <class Script> void levelCard(Engine& e, const Level& level, Vec3 at, float scale) {
-    auto& s = e.add<Script>(button(e, level.name, level.card, {}, false, at, kHud, 0, scale));
+template <class Script> ObjectHandle levelCard(Engine& e, const Level& level) {
+    ObjectHandle card = button(e, level.name, level.card, {}, false, {0, 0, 0}, kHud);
+    auto& s = e.add<Script>(card);
     s.interval = level.interval;
     s.speed = level.speed;
+    return card;
 }
 
 }  // namespace
 
 void buildLevelScene(Engine& e) {
     ObjectHandle camObj;
-    auto& cam = mainCamera(e, camObj);
-    skyBackdrop(e, cam);
+    mainCamera(e, camObj);
+    skyBackdrop(e);
     ObjectHandle menu = e.createObject("LevelMenu");
     e.add<SelectionMenuScript>(menu);
 
@@ -70,26 +72,28 @@ void buildLevelScene(Engine& e) {
     place(e, heading, {0, 3.55f, 0});
     text(e, heading, "Pick a game!", 0.55f, kHud, 0, {1, 1, 1, 1});
 
-    // A row of four on a wide screen, two by two on a tall or square one. The cards stay
-    // clear of the bottom corners, where the thumbnail ads go.
-    const float viewWidth = cam.viewBounds().width();
-    Vec3 at[4];
-    float scale = 1;
-    if (viewWidth >= 13) {
-        scale = 1.2f;
-        for (int i = 0; i < 4; ++i) at[i] = {(float(i) - 1.5f) * 2.85f * scale, -0.2f, 0};
-    } else {
-        scale = std::min(1.0f, (viewWidth - 0.6f) / 5.1f);
-        const float dx = 1.35f * scale, dy = 1.45f * scale;
-        at[0] = {-dx, 0.1f + dy, 0};
-        at[1] = {dx, 0.1f + dy, 0};
-        at[2] = {-dx, 0.1f - dy, 0};
-        at[3] = {dx, 0.1f - dy, 0};
-    }
-    levelCard<EasyScript>(e, kEasy, at[0], scale);
-    levelCard<MediumScript>(e, kMedium, at[1], scale);
-    levelCard<HighScript>(e, kHigh, at[2], scale);
-    levelCard<ChallengeScript>(e, kChallenge, at[3], scale);
+    const ObjectHandle cards[] = {levelCard<EasyScript>(e, kEasy), levelCard<MediumScript>(e, kMedium),
+                                  levelCard<HighScript>(e, kHigh), levelCard<ChallengeScript>(e, kChallenge)};
+    // A row of four on a wide screen, two by two on a tall or square one, chosen again when
+    // the window changes shape. The cards stay clear of the bottom corners, where the
+    // thumbnail ads go.
+    layout(e, menu, [&e, cards] {
+        const float viewWidth = e.mainCamera()->viewBounds().width();
+        Vec3 at[4];
+        float scale = 1;
+        if (viewWidth >= 13) {
+            scale = 1.2f;
+            for (int i = 0; i < 4; ++i) at[i] = {(float(i) - 1.5f) * 2.85f * scale, -0.2f, 0};
+        } else {
+            scale = std::min(1.0f, (viewWidth - 0.6f) / 5.1f);
+            const float dx = 1.35f * scale, dy = 1.45f * scale;
+            at[0] = {-dx, 0.1f + dy, 0};
+            at[1] = {dx, 0.1f + dy, 0};
+            at[2] = {-dx, 0.1f - dy, 0};
+            at[3] = {dx, 0.1f - dy, 0};
+        }
+        for (int i = 0; i < 4; ++i) place(e, cards[i], at[i], scale);
+    });
 
     addCrossPromo(e, false);
 }

@@ -24,6 +24,7 @@
 #include "menus/AdjustPosition.h"
 #include "menus/AnchorScript.h"
 #include "menus/EscapeKeyScript.h"
+#include "menus/FillView.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Collider.h"
@@ -53,8 +54,8 @@ constexpr Kind kSimpleKinds[] = {
 // A dim veil over the whole view under an overlay.
 void veil(Engine& e, ObjectHandle parent, float alpha) {
     ObjectHandle v = e.createTemplate("Veil", parent);
-    place(e, v, {0, 0, 0}, 40);
     draw(e, v, "white", kOverlay, 0, {0.08f, 0.10f, 0.22f, alpha});
+    e.add<FillView>(v);
 }
 
 AnchorScript& anchor(Engine& e, ObjectHandle h, AnchorScript::XAnchorLocations x, AnchorScript::YAnchorLocations y) {
@@ -88,8 +89,10 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     e.add<PoppingScript>(o);
     veil(e, o, 0.35f);
     ObjectHandle t = e.createTemplate("Caption", o);
+    // Sized for the longest line, "Pop them before they fly away!", to sit inside the frame
+    // with a margin each side.
     place(e, t, {0, -2.05f, 0});
-    text(e, t, line, 0.29f, kOverlay, 2);
+    text(e, t, line, 0.24f, kOverlay, 2);
     return o;
 }
 
@@ -120,14 +123,14 @@ void buildMainScene(Engine& e) {
     // Camera first: the play scene's controllers sit on it, spawner before game manager, so
     // the spawner's reset runs before the how-to-play overlay holds the game.
     ObjectHandle camObj;
-    auto& cam = mainCamera(e, camObj);
+    mainCamera(e, camObj);
     auto& spawner = e.add<BalloonSpawner>(camObj);
     auto& manager = e.add<GameManager>(camObj);
     auto& music = e.add<AudioSource>(camObj);
     music.clip = clip(e, "music");
     music.loop = true;
     e.add<cameraShake>(camObj);  // a bomb's burst gives the screen a jolt
-    skyBackdrop(e, cam);
+    skyBackdrop(e);
     addNetworkAds(e, camObj);
 
     // Effects left by a pop. A bomb leaves a burst of its own that shakes the screen.
@@ -218,12 +221,15 @@ void buildMainScene(Engine& e) {
     // on this screen; it keeps that place as a share of the screen, so it follows a resized
     // window.
     ObjectHandle musicButton = button(e, "MusicButton", "btn_music_on", {}, false, {0, 0, 0}, kHud, 5);
-    const ScreenSize screen = e.screen();
-    const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
-    const float pauseCentre = pauseArt.heightUnits() * 0.5f * cam.pixelsPerUnit() + 50 + pauseArt.pixelHeight * 0.5f;
-    auto& pin = e.add<AdjustPosition>(musicButton);
-    pin.xPercentage = 100 * 0.5f / (cam.viewBounds().width());
-    pin.yPercentage = 100 * pauseCentre / float(screen.height);
+    e.add<AdjustPosition>(musicButton);
+    layout(e, musicButton, [&e, musicButton] {
+        const Camera& view = *e.mainCamera();
+        const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
+        const float pauseCentre = pauseArt.heightUnits() * 0.5f * view.pixelsPerUnit() + 50 + pauseArt.pixelHeight * 0.5f;
+        auto& pin = *e.get<AdjustPosition>(musicButton);
+        pin.xPercentage = 100 * 0.5f / view.viewBounds().width();
+        pin.yPercentage = 100 * pauseCentre / float(e.screen().height);
+    });
     auto& musicScript = e.add<MusicButtonScript>(musicButton);
     musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};
 
@@ -245,16 +251,20 @@ void buildMainScene(Engine& e) {
     spawner.pause = pause;
 
     // Game-over panel: the score and the best score, right-aligned, with play-again and home.
+    // On a phone it spans the width, so it stands a little smaller and higher than the centre:
+    // clear of the music and pause buttons below and of the hearts above.
     ObjectHandle over = e.createTemplate("GameOverPanel");
     veil(e, over, 0.45f);
-    ObjectHandle card = e.createTemplate("GameOverCard", over);
+    ObjectHandle body = e.createTemplate("GameOverBody", over);
+    place(e, body, {0, 0.5f, 0}, 0.92f);
+    ObjectHandle card = e.createTemplate("GameOverCard", body);
     draw(e, card, "gameover_panel", kOverlay, 1);
     auto& overScript = e.add<GameOverScript>(over);
     overScript.numberSprites = digitSprites(e);
-    overScript.currentScoreRenderers = digitRow(e, over, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    overScript.highScoreRenderers = digitRow(e, over, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", over, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
-    e.add<HomeScript>(button(e, "HomeButton", "btn_home", over, true, {0.9f, -2.3f, 0}, kOverlay, 2));
+    overScript.currentScoreRenderers = digitRow(e, body, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    overScript.highScoreRenderers = digitRow(e, body, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
+    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", body, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
+    e.add<HomeScript>(button(e, "HomeButton", "btn_home", body, true, {0.9f, -2.3f, 0}, kOverlay, 2));
     spawner.gameOver = over;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menus/FillView.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -10,6 +11,22 @@
 #include "scenes/Assets.h"
 
 namespace sky {
+
+namespace {
+
+class ScreenLayout : public ComponentOf<ScreenLayout> {
+public:
+    std::function<void()> place;
+    void screenChanged() {
+        if (place) place();
+    }
+    std::span<const Method> methods() const override {
+        static const Method table[] = {method<&ScreenLayout::screenChanged>("screenChanged")};
+        return table;
+    }
+};
+
+}  // namespace
 
 Camera& mainCamera(Engine& e, ObjectHandle& cameraObject) {
     cameraObject = e.createObject("Main Camera");
@@ -52,12 +69,15 @@ ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectH
     return b;
 }
 
-void skyBackdrop(Engine& e, const Camera& cam) {
+void skyBackdrop(Engine& e) {
     ObjectHandle skyObj = e.createObject("Sky");
-    const float skyWidth = 1708.0f / 96.0f;
-    const float viewWidth = cam.viewportToWorld({1, 0, 0}).x - cam.viewportToWorld({0, 0, 0}).x;
-    place(e, skyObj, {0, 0, 0}, std::max(1.0f, viewWidth / skyWidth));
     draw(e, skyObj, "sky", kBackground);
+    e.add<FillView>(skyObj).minScale = 1;
+}
+
+void layout(Engine& e, ObjectHandle h, std::function<void()> place) {
+    place();
+    e.add<ScreenLayout>(h).place = std::move(place);
 }
 
 }  // namespace sky

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders the scenes share: a camera, a picture, a caption, a tappable button and the
 // sky behind it all. Every value a designer sets stays in the scene that calls them.
+#include <functional>
 #include <string>
 
 #include "platform/object/Handle.h"
@@ -25,6 +26,9 @@ void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, 
 ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectHandle parent, bool isTemplate,
                     Vec3 at, int layer, int order = 0, float scale = 1);
 // The sky picture, wide enough for the view whatever its shape.
-void skyBackdrop(Engine& e, const Camera& cam);
+void skyBackdrop(Engine& e);
+// Places part of a scene now, and again each time the screen changes shape: for layouts
+// chosen by the screen's size rather than hung from an anchor. The object carries the call.
+void layout(Engine& e, ObjectHandle h, std::function<void()> place);
 
 }  // namespace sky

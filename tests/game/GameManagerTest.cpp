@@ -69,7 +69,7 @@ TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Levels,
-                         ::testing::Values(LevelCase{"NoChoice", false, false, false, "HowToPlayLevel1", true},
+                         ::testing::Values(LevelCase{"NoChoice", false, false, false, "HowToPlayLevel1", false},
                                            LevelCase{"LevelOne", false, false, true, "HowToPlayLevel1", false},
                                            LevelCase{"LevelTwo", false, true, false, "HowToPlayLevel2", true},
                                            LevelCase{"Challenge", true, false, false, "HowToPlayChallenge", true},

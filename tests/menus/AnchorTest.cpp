@@ -89,6 +89,30 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
     });
 
+TEST_F(EngineTest, AnchoringFollowsTheScreenWhenItChangesShape) {
+    restart({540, 960});
+    engine->sprites().add({"box", "", 200, 100, 100, false});
+    ObjectHandle cam = engine->createObject("Main Camera");
+    engine->get(cam)->tag = "MainCamera";
+    auto& camera = engine->add<Camera>(cam);
+    ObjectHandle o = engine->createObject("Anchored");
+    engine->add<SpriteRenderer>(o).sprite = engine->sprites().find("box");
+    auto& a = engine->add<AnchorScript>(o);
+    a.xAnchorLocation = X::Right;
+    a.yAnchorLocation = Y::Top;
+    auto& probe = engine->add<AdjustProbe>(o);
+    frames(1);
+    engine->setScreen({1280, 720});
+    frames(1);
+    const Vec3 corner = camera.viewportToWorld({1, 1, 0});
+    EXPECT_NEAR(engine->worldPosition(o).x, corner.x - 1, 1e-4);
+    EXPECT_NEAR(engine->worldPosition(o).y, corner.y - 0.5f, 1e-4);
+    EXPECT_EQ(probe.calls, 2) << "told again";
+    engine->setScreen({1280, 720});
+    frames(2);
+    EXPECT_EQ(probe.calls, 2) << "the same size is no change";
+}
+
 TEST_F(EngineTest, AnchoringWithNobodyAnsweringTheMessageCompletesQuietly) {
     ObjectHandle cam = engine->createObject("Main Camera");
     engine->get(cam)->tag = "MainCamera";

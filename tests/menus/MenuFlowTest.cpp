@@ -13,6 +13,7 @@
 #include "menus/FruitScript.h"
 #include "menus/ChallengeScript.h"
 #include "menus/HighScript.h"
+#include "menus/MediumScript.h"
 #include "menus/NumberScript.h"
 #include "menus/TimeModeScript.h"
 #include "menus/MenuTest.h"
@@ -93,8 +94,8 @@ TEST_P(HighAfterAnother, KeepsTheLevelFlagsTheLastChoiceLeft) {
     ASSERT_TRUE(tapObject("HighButton"));
     EXPECT_EQ(flagsNow(), c.flags);
     frames(1);
-    // After Easy the lives display goes, as in level 1.
-    EXPECT_EQ(bool(engine->find("LivesDisplay")), !c.flags.level1);
+    // Hearts only where a life can be lost: after Medium, not after Easy, nor with no level.
+    EXPECT_EQ(bool(engine->find("LivesDisplay")), c.flags.level2 && !c.flags.level1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,
@@ -103,6 +104,28 @@ INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,
                                            HighAfter{"AfterMedium", "MediumButton", {false, false, false, true}},
                                            HighAfter{"AfterChallenge", "ChallengeButton", {false, false, false, false}}),
                          CaseName());
+
+TEST_F(Screens, SeveralFingersOnTheLevelCardsStartOneGameTheFirstCardsOwn) {
+    open("Level");
+    frames(1);
+    // Medium, Easy and High go down in the same frame: Medium came first.
+    int finger = 1;
+    for (const char* card : {"MediumButton", "EasyButton", "HighButton"}) {
+        Vec3 s = engine->mainCamera()->worldToScreen(engine->worldPosition(engine->find(card)));
+        engine->pointerDown(finger++, {s.x, s.y});
+    }
+    const auto* medium = engine->get<MediumScript>(engine->find("MediumButton"));
+    ASSERT_TRUE(medium);
+    const float speed = medium->speed, interval = medium->interval;
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(scene(), "Main");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value, "Medium Level Selected - Level 2");
+    EXPECT_FALSE(GameManager::isLevel1);
+    EXPECT_TRUE(GameManager::isLevel2);
+    EXPECT_EQ(GameManager::startSpeed, speed);
+    EXPECT_EQ(GameManager::startInterval, interval);
+}
 
 TEST_F(Screens, TheChallengeButtonsOwnDefaultsAreOneAndOne) {
     EXPECT_FLOAT_EQ(ChallengeScript().speed, 1.0f);

@@ -17,15 +17,24 @@ namespace {
 struct Shape {
     const char* name;
     ScreenSize screen;
+    ScreenSize builtAt{0, 0};  // a window built at another shape, then resized to this one
 };
 
 class Layout : public EngineTest, public ::testing::WithParamInterface<Shape> {
 protected:
     void open(const char* scene) {
-        restart(GetParam().screen);
+        const Shape& shape = GetParam();
+        const bool resized = shape.builtAt.width > 0;
+        restart(resized ? shape.builtAt : shape.screen);
         registerGame(*engine);
         ASSERT_TRUE(engine->loadSceneNow(scene));
         frames(2);  // anchors and pins have placed everything
+        if (resized) {
+            const ObjectHandle camera = engine->mainCameraObject();
+            engine->setScreen(shape.screen);
+            frames(2);
+            EXPECT_EQ(engine->mainCameraObject(), camera) << "laid out again, not loaded again";
+        }
         view = engine->mainCamera()->viewBounds();
     }
     Bounds box(const char* name) {
@@ -85,6 +94,7 @@ TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
         }
     }
     EXPECT_TRUE(inView(box("HomeButton")));
+    EXPECT_LT(box("HomeButton").minX, view.minX + 0.5f) << "hangs from the corner";
 }
 
 TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
@@ -96,6 +106,11 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
         EXPECT_GT(box(n).minY, banner) << n << " clear of the banner strip";
     }
     EXPECT_FALSE(box("PauseButton").overlaps(box("MusicButton")));
+    EXPECT_NEAR(box("PauseButton").maxX, view.maxX, 1e-3) << "flush against the right edge";
+    EXPECT_LT(box("MusicButton").minX, view.minX + 0.5f) << "hugs the left edge";
+    EXPECT_NEAR(box("MusicButton").minY + box("MusicButton").maxY, box("PauseButton").minY + box("PauseButton").maxY,
+                1e-3)
+        << "at the pause button's height";
     const Bounds score = boxOfChildren("ScoreDisplay"), lives = boxOfChildren("LivesDisplay"),
                  header = boxOfChildren("BalloonHeader");
     for (const Bounds& b : {score, lives, header}) EXPECT_TRUE(inView(b));
@@ -104,9 +119,38 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
     EXPECT_FALSE(score.overlaps(lives));
 }
 
+// The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
+// counted in screen pixels, so it differs between them.
+class OverlayLayout : public Layout {};
+
+TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
+    GameManager::isLevel2 = true;  // a game with hearts to lose
+    open("Main");
+    tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
+    BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Over);
+    frames(2);
+    const Bounds card = box("GameOverCard");
+    EXPECT_TRUE(inView(card));
+    for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
+    EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
+    EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
+    const Bounds veil = box("Veil");
+    EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
+        << "the veil dims the whole view";
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
-                                           Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}}),
+                                           Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}},
+                                           Shape{"Wide16x9FromPhone", {1280, 720}, {540, 960}},
+                                           Shape{"Phone9x16FromWide", {540, 960}, {1280, 720}},
+                                           Shape{"SquareFromPhone", {800, 800}, {540, 960}}),
+                         CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
+                         ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"SharpPhone9x16", {1080, 1920}},
+                                           Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
+                                           Shape{"Wide16x9", {1280, 720}}, Shape{"VeryWide", {2400, 500}}),
                          CaseName());
 
 }  // namespace

@@ -17,6 +17,8 @@ public:
     bool isDown(Key k) const { return down_[index(k)]; }
     // True once for each press of this frame.
     bool takePress(Key k);
+    // Whether a press of this frame is still there to take; it stays there.
+    bool hasPress(Key k) const { return presses_[index(k)] > 0; }
     // The engine calls this when a frame ends: presses nobody took are dropped.
     void endFrame() { presses_.fill(0); }
 

@@ -26,6 +26,12 @@ public:
 
     void request(std::string_view name, LoadMode mode) { requests_.push_back({std::string(name), mode, false}); }
     void requestUnload(std::string_view name) { requests_.push_back({std::string(name), LoadMode::Additive, true}); }
+    // Whether a load has been asked for and not yet carried out.
+    bool loadPending() const {
+        for (const Request& r : requests_)
+            if (!r.unload) return true;
+        return false;
+    }
     // Carries out the requests made so far; those made meanwhile wait for the next call.
     void loadRequested(Engine& e);
     // False (logged) for an unknown scene.

@@ -102,11 +102,23 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
     int width = std::max(1, options.width), height = std::max(1, options.height);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    else fitToDisplay(width, height);
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  flags);
+    SDL_Rect display;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Without a window manager nobody grows the window to the screen: it is opened that
+        // big, so the picture and the taps agree with what SDL takes for the window's size.
+        if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+            x = display.x;
+            y = display.y;
+            width = display.w;
+            height = display.h;
+        }
+    } else {
+        fitToDisplay(width, height);
+    }
+    w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!w->window_) throw std::runtime_error(std::string("can't open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
     setIcon(w->window_);
@@ -121,8 +133,22 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
 
 void GameWindow::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    engine_.setScreen(renderer_->drawableSize());
+    if (full) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowSize(window_, windowed_[2], windowed_[3]);
+        SDL_SetWindowPosition(window_, windowed_[0], windowed_[1]);
+    } else {
+        SDL_GetWindowPosition(window_, &windowed_[0], &windowed_[1]);
+        SDL_GetWindowSize(window_, &windowed_[2], &windowed_[3]);
+        // As at start-up: with no window manager to grow the window, it is made as big as
+        // the screen by hand, so the picture and the taps match what SDL counts on.
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0) {
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     engine_.requestRedraw();
 }
 
@@ -176,11 +202,9 @@ void GameWindow::handle(const SDL_Event& ev) {
         }
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
+                // The window's picture may be gone: a still screen must be drawn again. A new
+                // size is read before every frame.
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    engine_.setScreen(renderer_->drawableSize());
-                    engine_.requestRedraw();
-                    break;
-                // The window's picture may be gone: a still screen must be drawn again.
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED: engine_.requestRedraw(); break;
@@ -200,6 +224,8 @@ bool GameWindow::pumpAndFrame(double dt) {
     if (engine_.hasQuit()) return false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    // Resized, made full screen or back: the scenes lay themselves out again at the frame's start.
+    engine_.setScreen(renderer_->drawableSize());
     engine_.frame(dt);
     // The sound device opens once the first picture is up: probing it can take a tenth of a
     // second, and a child sees the game before the music starts, not after.

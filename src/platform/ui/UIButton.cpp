@@ -6,10 +6,14 @@
 namespace sky {
 
 void UIButton::onRelease() {
-    bool click = armed_ && interactable && engine().hitTest(engine().lastPointer()) == object();
+    const bool hit = armed_ && interactable && engine().hitTest(engine().lastPointer()) == object();
     armed_ = false;
+    if (hit) click();
+}
+
+void UIButton::click() {
     UIEventSystem* dispatcher = UIEventSystem::current(engine());
-    if (!click || !dispatcher) return;
+    if (!interactable || !dispatcher) return;
     dispatcher->selected = object();
     // A listener may load a scene or remove this button; copy them first.
     auto listeners = onClick;

@@ -14,6 +14,8 @@ public:
     bool interactable = true;
     void onPress() override { armed_ = interactable; }
     void onRelease() override;
+    // Tells the listeners, as a click on the button does (a key may stand for the click).
+    void click();
 
 private:
     bool armed_ = false;

@@ -225,6 +225,30 @@ TEST_F(FullScreen, OpensFiveSecondsInAndGivesTheTimeScaleBack) {
     EXPECT_EQ(ZebAdsClient::currentFullscreenAd->appName, "X");
 }
 
+// Escape answers the topmost question on a desktop: the level screen's own Escape (back to
+// the title) waits under the install question.
+TEST_F(FullScreen, EscapeClosesTheQuestionAndTheFullScreenAd) {
+    writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}, {2, "X", "x.png"}});
+    auto escape = [&] {
+        engine->keys().keyDown(Key::Escape);
+        engine->frame(1.0 / 60);
+        engine->keys().keyUp(Key::Escape);
+        engine->frame(1.0 / 60);
+    };
+    ASSERT_TRUE(engine->loadSceneNow("Level"));
+    openConfirmation();
+    escape();
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+    EXPECT_EQ(engine->loadedScenes().front(), "Level");
+    ASSERT_TRUE(engine->loadSceneNow("Home"));
+    runFor(5.1);
+    ASSERT_TRUE(open());
+    escape();
+    EXPECT_FALSE(open());
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+}
+
 TEST_F(FullScreen, LeavingTheSceneEarlyCancelsTheRequest) {
     writeCatalogue({{2, "X", "x.png"}});
     loadAdsScene();

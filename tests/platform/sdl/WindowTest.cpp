@@ -4,12 +4,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "game/BalloonSpawner.h"
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
@@ -265,15 +267,31 @@ TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
     auto full = [&] {
         return (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     };
+    // The scene follows: the pause button keeps to the right edge of whatever the view is.
+    auto pauseOnTheEdge = [&] {
+        const Bounds b = engine->spriteRenderer(engine->find("PauseButton"))->bounds();
+        return std::abs(b.maxX - engine->mainCamera()->viewBounds().maxX) < 1e-3f;
+    };
+    auto screen = [&] {
+        const ScreenSize s = engine->screen();
+        return std::pair{s.width, s.height};
+    };
     ASSERT_FALSE(full());
+    const auto windowed = screen();
     key(SDL_KEYDOWN, SDLK_F11);
     key(SDL_KEYDOWN, SDLK_F11, true);  // held: no flicker back and forth
     frames(2);
     EXPECT_TRUE(full());
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    EXPECT_EQ(screen(), (std::pair{display.w, display.h}));
+    EXPECT_TRUE(pauseOnTheEdge());
     key(SDL_KEYUP, SDLK_F11);
     key(SDL_KEYDOWN, SDLK_F11);
     frames(2);
     EXPECT_FALSE(full());
+    EXPECT_EQ(screen(), windowed);
+    EXPECT_TRUE(pauseOnTheEdge());
 }
 
 }  // namespace
