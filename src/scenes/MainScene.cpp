@@ -23,6 +23,7 @@
 #include "game/cameraShake.h"
 #include "menus/AdjustPosition.h"
 #include "menus/AnchorScript.h"
+#include "menus/ClearOfBanner.h"
 #include "menus/EscapeKeyScript.h"
 #include "menus/FillView.h"
 #include "platform/Engine.h"
@@ -212,20 +213,27 @@ void buildMainScene(Engine& e) {
     spawner.targetBalloonTxt = caption;
 
     // Controls stand above the bottom strip, where the banner goes. The pause button hugs the
-    // bottom-right corner and is lifted from there; Escape presses it.
+    // bottom-right corner and is lifted from there; Escape presses it. The lift is counted in
+    // screen pixels, so on a sharp screen it falls short of the strip: then the button rises
+    // further, to a margin over the strip, so a finger aimed at it does not open the ad.
+    const float bannerMargin = 0.25f;
     ObjectHandle pauseButton = button(e, "PauseButton", "btn_pause", {}, false, {0, 0, 0}, kHud, 5);
     anchor(e, pauseButton, X::Right, Y::Bottom);
     e.add<PauseButtonScript>(pauseButton);
+    e.add<ClearOfBanner>(pauseButton).margin = bannerMargin;
     e.add<EscapeKeyScript>(pauseButton);
-    // The music button mirrors it on the left, at the height the lift gives the pause button
-    // on this screen; it keeps that place as a share of the screen, so it follows a resized
-    // window.
+    // The music button mirrors it on the left, at the height the lift and the banner give the
+    // pause button on this screen; it keeps that place as a share of the screen, so it follows
+    // a resized window.
     ObjectHandle musicButton = button(e, "MusicButton", "btn_music_on", {}, false, {0, 0, 0}, kHud, 5);
     e.add<AdjustPosition>(musicButton);
-    layout(e, musicButton, [&e, musicButton] {
+    layout(e, musicButton, [&e, musicButton, bannerMargin] {
         const Camera& view = *e.mainCamera();
         const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
-        const float pauseCentre = pauseArt.heightUnits() * 0.5f * view.pixelsPerUnit() + 50 + pauseArt.pixelHeight * 0.5f;
+        const float ppu = view.pixelsPerUnit();
+        float pauseCentre = pauseArt.heightUnits() * 0.5f * ppu + 50 + pauseArt.pixelHeight * 0.5f;
+        const float pauseBottom = view.viewBounds().minY + pauseCentre / ppu - pauseArt.heightUnits() * 0.5f;
+        pauseCentre += liftClearOfBanner(e, pauseBottom, bannerMargin) * ppu;
         auto& pin = *e.get<AdjustPosition>(musicButton);
         pin.xPercentage = 100 * 0.5f / view.viewBounds().width();
         pin.yPercentage = 100 * pauseCentre / float(e.screen().height);

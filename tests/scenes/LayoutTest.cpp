@@ -3,8 +3,11 @@
 // banner strip of the play scene).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "scenes/Scenes.h"
@@ -100,7 +103,9 @@ TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
 TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
     GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = true;  // the header too
     open("Main");
-    const float banner = view.minY + view.height() * 0.10f;
+    // A tenth of the view, or the strip the network draws where that is taller.
+    const float strip = float(smartBannerHeight(engine->screen())) / engine->mainCamera()->pixelsPerUnit();
+    const float banner = view.minY + std::max(view.height() * 0.10f, strip);
     for (const char* n : {"PauseButton", "MusicButton"}) {
         EXPECT_TRUE(inView(box(n))) << n;
         EXPECT_GT(box(n).minY, banner) << n << " clear of the banner strip";
@@ -140,9 +145,11 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
-                         ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"Tablet3x4", {720, 960}},
-                                           Shape{"Square", {800, 800}}, Shape{"Wide16x9", {1280, 720}},
+                         ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"SharpPhone9x16", {1080, 1920}},
+                                           Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
+                                           Shape{"Wide16x9", {1280, 720}}, Shape{"SharpWide16x9", {1920, 1080}},
                                            Shape{"Wide16x9FromPhone", {1280, 720}, {540, 960}},
+                                           Shape{"SharpPhone9x16FromWide", {1080, 1920}, {1280, 720}},
                                            Shape{"Phone9x16FromWide", {540, 960}, {1280, 720}},
                                            Shape{"SquareFromPhone", {800, 800}, {540, 960}}),
                          CaseName());

@@ -1,0 +1,26 @@
+#pragma once
+// Keeps its object's picture out of the banner strip the ad network draws across the bottom of
+// the screen, with a margin over it. It answers "adjustPosition" after whatever placed the object
+// (add it after that component) and raises the object only when its bottom edge would sit in the
+// strip: on a sharp screen a lift counted in screen pixels falls short of a strip that grows
+// with the screen.
+#include "platform/object/Component.h"
+
+namespace sky {
+
+class Engine;
+
+// How far up, in world units, a picture whose bottom edge is at world height `bottom` must go to
+// stand `margin` world units above the banner strip; 0 when it already does. Whatever lays out
+// a control beside one that carries ClearOfBanner asks this too, so they rise alike.
+float liftClearOfBanner(Engine& e, float bottom, float margin);
+
+class ClearOfBanner : public ComponentOf<ClearOfBanner> {
+public:
+    float margin = 0;  // world units between the strip and the picture
+
+    void adjustPosition();
+    std::span<const Method> methods() const override;
+};
+
+}  // namespace sky
