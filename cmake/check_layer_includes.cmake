@@ -1,0 +1,38 @@
+# Fails when a source includes a header of a layer above its own. Layers, lowest first: the
+# engine (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the
+# scenes, the program. Every layer shares src/ as its include root, so the compiler can't tell.
+function(layer_of path out)
+  if(path MATCHES "^platform/sdl/")
+    set(${out} 1 PARENT_SCOPE)  # the SDL backend: stands on the engine; only the program uses it
+  elseif(path MATCHES "^platform/")
+    set(${out} 0 PARENT_SCOPE)
+  elseif(path MATCHES "^(game|menus|ads)/")
+    set(${out} 2 PARENT_SCOPE)
+  elseif(path MATCHES "^scenes/")
+    set(${out} 3 PARENT_SCOPE)
+  elseif(path MATCHES "^app/")
+    set(${out} 4 PARENT_SCOPE)
+  else()
+    set(${out} -1 PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
+set(offenders)
+foreach(f ${sources})
+  layer_of("${f}" own)
+  file(STRINGS "${ROOT}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
+    layer_of("${header}" theirs)
+    # The game and the scenes stand on the engine alone; only the program reaches the backend.
+    if(theirs GREATER own OR (theirs EQUAL 1 AND own LESS 4 AND NOT own EQUAL 1))
+      list(APPEND offenders "${f}: ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  string(REPLACE ";" "\n" text "${offenders}")
+  message(FATAL_ERROR "includes from a layer above:\n${text}")
+endif()
+message(STATUS "no layer includes one above it")
