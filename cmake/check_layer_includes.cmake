@@ -1,6 +1,7 @@
-# Fails when a source includes a header of a layer above its own. Layers, lowest first: the
-# engine (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the
-# scenes, the program. Every layer shares src/ as its include root, so the compiler can't tell.
+# Fails when a source outside src/platform/sdl includes an SDL header, by any spelling, or when a
+# source includes a header of a layer above its own. Layers, lowest first: the engine
+# (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the scenes,
+# the program. Every layer shares src/ as its include root, so the compiler can't tell.
 function(layer_of path out)
   if(path MATCHES "^platform/sdl/")
     set(${out} 1 PARENT_SCOPE)  # the SDL backend: stands on the engine; only the program uses it
@@ -21,6 +22,12 @@ file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
 set(offenders)
 foreach(f ${sources})
   layer_of("${f}" own)
+  if(NOT own EQUAL 1)
+    file(STRINGS "${ROOT}/${f}" sdl REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL2/)?SDL[_a-z0-9]*\\.h[>\"]")
+    if(sdl)
+      list(APPEND offenders "${f}: ${sdl} (SDL outside the SDL backend)")
+    endif()
+  endif()
   file(STRINGS "${ROOT}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
   foreach(line ${lines})
     string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
@@ -33,6 +40,6 @@ foreach(f ${sources})
 endforeach()
 if(offenders)
   string(REPLACE ";" "\n" text "${offenders}")
-  message(FATAL_ERROR "includes from a layer above:\n${text}")
+  message(FATAL_ERROR "includes outside their layer:\n${text}")
 endif()
-message(STATUS "no layer includes one above it")
+message(STATUS "only the SDL backend includes SDL, and no layer includes one above it")
