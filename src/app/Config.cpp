@@ -13,8 +13,6 @@ namespace sky {
 
 namespace {
 
-Config current;
-
 // Every key the file may hold, and where it goes. A new setting is one more line here.
 struct Key {
     const char* name;
@@ -129,8 +127,5 @@ std::filesystem::path defaultConfigFile() {
         return {};
     }
 }
-
-void setConfig(const Config& c) { current = c; }
-const Config& config() { return current; }
 
 }  // namespace sky

@@ -28,7 +28,5 @@ Config loadConfig(const std::filesystem::path& file);
 void checkAdServiceAddress(const std::string& place, const std::string& url);
 // The shipped configuration, found without a flag.
 std::filesystem::path defaultConfigFile();
-void setConfig(const Config& c);
-const Config& config();
 
 }  // namespace sky

@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
     engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
-    setConfig(config);
     ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
     ZebAdsClient::service.appId = config.appId;
     engine.setImageDecoder(createImageDecoder());

@@ -21,7 +21,7 @@ TEST_F(CrossPromoRun, AnAdServiceThatIsNotAWebAddressIsRefused) {
     for (const char* bad : {"file:///etc", "ftp://127.0.0.1", "127.0.0.1:8080", "http://", "'http://a b'", "http:///ads",
                             "'http://?id=1'", "'http://a.example/?x=1'", "'http://a.example/#top'"}) {
         EXPECT_EQ(run(std::string("--headless --frames 1 --data-dir ") + (dir / "d").string() + " --ad-service " + bad), 2);
-        EXPECT_NE(readFile(dir / "err").find("--ad-service"), std::string::npos) << bad;
+        EXPECT_NE(readAll(dir / "err").find("--ad-service"), std::string::npos) << bad;
         EXPECT_FALSE(fs::exists(dir / "d"));
     }
 }
@@ -43,7 +43,7 @@ TEST_F(CrossPromoRun, TheTitleShowsTheDemoCatalogueFromTheReferenceService) {
     for (int attempt = 0; attempt < 5 && !fs::exists(dir / "data" / "Ads.json"); ++attempt)
         ASSERT_EQ(run("--headless --seconds 60 --scene Home --data-dir " + data + " --ad-service " + service.url()), 0);
     ASSERT_TRUE(fs::exists(dir / "data" / "Ads.json"));
-    EXPECT_NE(readFile(dir / "out").find("Ads.json\n"), std::string::npos) << "entry names on standard output";
+    EXPECT_NE(readAll(dir / "out").find("Ads.json\n"), std::string::npos) << "entry names on standard output";
     EXPECT_TRUE(fs::exists(dir / "data" / "kite_day_thumb.png"));
 
     // The next start is within a day: no download, the ads from the data folder, tapped.
@@ -51,8 +51,8 @@ TEST_F(CrossPromoRun, TheTitleShowsTheDemoCatalogueFromTheReferenceService) {
                                        "8 dump-state " + (dir / "state.json").string() + "\n";
     ASSERT_EQ(run("--headless --seconds 9 --scene Home --data-dir " + data + " --ad-service " + service.url() +
                   " --script " + (dir / "play.txt").string() + " --log " + (dir / "log").string()), 0);
-    EXPECT_EQ(readFile(dir / "log").find("Will check again"), std::string::npos);
-    auto state = nlohmann::json::parse(readFile(dir / "state.json"));
+    EXPECT_EQ(readAll(dir / "log").find("Will check again"), std::string::npos);
+    auto state = nlohmann::json::parse(readAll(dir / "state.json"));
     EXPECT_EQ(state["openedUrls"], nlohmann::json::array({"https://zebworks.example/apps/bubble-bath"}));
     EXPECT_EQ(state["gameState"], "Playing");
     bool fullScreen = false;
@@ -68,7 +68,7 @@ TEST_F(CrossPromoRun, AnAppTheServiceDoesNotKnowIsLoggedAsNotFound) {
     for (int attempt = 0; attempt < 5 && log.find("Error while downloading") == std::string::npos; ++attempt) {
         ASSERT_EQ(run("--headless --seconds 60 --scene Home --data-dir " + (dir / "data").string() + " --config " +
                       (dir / "config.json").string() + " --log " + (dir / "log").string()), 0);
-        log = readFile(dir / "log");
+        log = readAll(dir / "log");
     }
     EXPECT_NE(log.find("Error while downloading ads = 404 Not Found\nWill try again to download ads in 10 mins\n"),
               std::string::npos) << log;

@@ -17,7 +17,7 @@ TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     const std::string common = "--headless --scene Main --config " + config.string();
     const std::string data = " --data-dir " + (dir / "data").string();
     ASSERT_EQ(run(common + data + " --seconds 1 --log " + (dir / "l1").string()), 0) << err();
-    const std::string first = readFile(dir / "l1");
+    const std::string first = readAll(dir / "l1");
     EXPECT_NE(first.find("HandleAdLoaded event received.\n"), std::string::npos) << first;
     EXPECT_EQ(first.find("HandleInterstitial"), std::string::npos) << "the very first run requests none";
 
@@ -26,11 +26,11 @@ TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     auto script = write("s.txt", "0.5 dump-state " + (dir / "mid.json").string() + "\n0.6 tap-object CloseInterstitialButton\n");
     const std::string second = " --seconds 1 --script " + script.string() + " --dump-state " + (dir / "end.json").string();
     ASSERT_EQ(run(common + data + second + " --log " + (dir / "l2").string()), 0) << err();
-    const std::string end = readFile(dir / "end.json");
+    const std::string end = readAll(dir / "end.json");
     ASSERT_EQ(run(common + second + " --log " + (dir / "l3").string() + " --data-dir " + (dir / "copy").string()), 0);
-    EXPECT_EQ(readFile(dir / "l3"), readFile(dir / "l2"));
-    EXPECT_EQ(readFile(dir / "end.json"), end);
-    const std::string log = readFile(dir / "l2");
+    EXPECT_EQ(readAll(dir / "l3"), readAll(dir / "l2"));
+    EXPECT_EQ(readAll(dir / "end.json"), end);
+    const std::string log = readAll(dir / "l2");
     const size_t loaded = log.find("HandleInterstitialLoaded event received.\n");
     const size_t opened = log.find("HandleInterstitialOpened event received\n");
     const size_t closed = log.find("HandleInterstitialClosed event received\n");
@@ -38,7 +38,7 @@ TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     EXPECT_LT(loaded, opened);
     EXPECT_NE(closed, std::string::npos) << "closed by its object's name";
     EXPECT_LT(opened, closed);
-    const std::string mid = readFile(dir / "mid.json");
+    const std::string mid = readAll(dir / "mid.json");
     EXPECT_NE(mid.find("\"msLoad\": 0"), std::string::npos) << mid;
     EXPECT_NE(mid.find("\"CloseInterstitialButton\""), std::string::npos);
     EXPECT_NE(end.find("\"msLoad\": 1"), std::string::npos) << "this run's quit is kept too";

@@ -35,21 +35,21 @@ TEST_F(Runner, TheSameSeedAndScriptGiveTheSameRun) {
     };
     ASSERT_EQ(runOnce("1"), 0) << err();
     ASSERT_EQ(runOnce("2"), 0) << err();
-    EXPECT_EQ(readFile(dir / "mid1.json"), readFile(dir / "mid2.json"));
-    EXPECT_NE(readFile(dir / "mid1.json").find("\"frame\": 300"), std::string::npos) << "the mid-run dump is of frame 300";
-    std::string dump = readFile(dir / "s1.json");
-    EXPECT_EQ(dump, readFile(dir / "s2.json"));
-    EXPECT_EQ(readFile(dir / "l1"), readFile(dir / "l2"));
+    EXPECT_EQ(readAll(dir / "mid1.json"), readAll(dir / "mid2.json"));
+    EXPECT_NE(readAll(dir / "mid1.json").find("\"frame\": 300"), std::string::npos) << "the mid-run dump is of frame 300";
+    std::string dump = readAll(dir / "s1.json");
+    EXPECT_EQ(dump, readAll(dir / "s2.json"));
+    EXPECT_EQ(readAll(dir / "l1"), readAll(dir / "l2"));
     EXPECT_NE(dump.find("\"gameState\": \"Playing\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"msLoad\": 1"), std::string::npos) << "the end of a run is a quit";
-    EXPECT_EQ(readFile(dir / "l1").substr(0, 8), "Playing\n");
+    EXPECT_EQ(readAll(dir / "l1").substr(0, 8), "Playing\n");
 }
 
 TEST_F(Runner, ScriptTapsPopBalloonsAndQuitEndsTheRun) {
     auto script = write("s.txt", "0.2 tap 0.5 0.5\n2.5 tap-tag balloon\n3 quit\n9 tap 0.5 0.5\n");
     ASSERT_EQ(run("--headless --scene Main --seconds 20 --script " + script.string() + " --data-dir " + (dir / "d").string() +
                   " --dump-state " + (dir / "s.json").string()), 0) << err();
-    std::string dump = readFile(dir / "s.json");
+    std::string dump = readAll(dir / "s.json");
     EXPECT_NE(dump.find("\"score\": 5"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"frame\": 180"), std::string::npos) << "quit at 3 s ended the run";
 }
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Runner, HelpPrintsTheUsageAndSucceeds) {
     for (const char* flag : {"--help", "-h"}) {
         EXPECT_EQ(run(std::string(flag) + " --data-dir " + (dir / "data").string()), 0) << flag;
-        EXPECT_EQ(readFile(dir / "out").rfind("usage: skypop", 0), 0u) << readFile(dir / "out");
+        EXPECT_EQ(readAll(dir / "out").rfind("usage: skypop", 0), 0u) << readAll(dir / "out");
         EXPECT_EQ(err(), "");
         EXPECT_FALSE(std::filesystem::exists(dir / "data"));
     }
@@ -121,12 +121,12 @@ TEST_F(Runner, HelpPrintsTheUsageAndSucceeds) {
 TEST_F(Runner, RefusedRunsLeaveTheSettingsAlone) {
     const std::string data = (dir / "data").string();
     ASSERT_EQ(run("--headless --frames 3 --data-dir " + data), 0) << err();
-    const std::string before = readFile(dir / "data" / "settings.db");
+    const std::string before = readAll(dir / "data" / "settings.db");
     ASSERT_FALSE(before.empty());
     for (const std::string& args : {"--log " + data + "/settings.db --scene Nope", "--log " + data + "/settings.db",
                                     "--dump-state " + data + "/settings.db-wal", "--log " + dir.string() + "/l --bogus"}) {
         EXPECT_EQ(run("--headless --frames 3 --data-dir " + data + " " + args), 2) << args;
-        EXPECT_EQ(readFile(dir / "data" / "settings.db"), before) << args;
+        EXPECT_EQ(readAll(dir / "data" / "settings.db"), before) << args;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "l"));
 }
@@ -188,7 +188,7 @@ TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
                   data.string() + " --dump-state " + (dir / "s.json").string()),
               0)
         << err();
-    const auto dump = nlohmann::json::parse(readFile(dir / "s.json"));
+    const auto dump = nlohmann::json::parse(readAll(dir / "s.json"));
     EXPECT_GT(dump["game"]["score"], 0) << "a record was played for";
     EXPECT_EQ(dump["game"]["maxScore"], 99999);
     EXPECT_TRUE(dump["settings"].contains("MaxScore")) << dump["settings"];
@@ -224,9 +224,9 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
                             (dir / "open" / "s.json").string() + " 2>" + (dir / "open" / "err").string();
     const int status = std::system(cmd.c_str());
     fs::permissions(data, fs::perms::owner_all);
-    const std::string text = readFile(dir / "open" / "err");
+    const std::string text = readAll(dir / "open" / "err");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    EXPECT_NE(readFile(dir / "open" / "s.json").find("\"maxScore\": 1655"), std::string::npos);
+    EXPECT_NE(readAll(dir / "open" / "s.json").find("\"maxScore\": 1655"), std::string::npos);
     EXPECT_NE(text.find("cannot be kept"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
@@ -242,7 +242,7 @@ TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "no display, whatever an empty SDL_VIDEODRIVER says: " << driver << err();
-        EXPECT_EQ(readFile(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
+        EXPECT_EQ(readAll(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
     }
 }
 
@@ -250,8 +250,8 @@ TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
     auto script = write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
     ASSERT_EQ(run("--headless --seconds 5 --script " + script.string() + " --data-dir " + (dir / "d").string() +
                   " --dump-state " + (dir / "s.json").string()), 0) << err();
-    EXPECT_NE(readFile(dir / "s.json").find("\"scenes\": [\n    \"Main\"\n  ]"), std::string::npos) << readFile(dir / "s.json");
-    const std::string lines = readFile(dir / "d" / "analytics.jsonl");
+    EXPECT_NE(readAll(dir / "s.json").find("\"scenes\": [\n    \"Main\"\n  ]"), std::string::npos) << readAll(dir / "s.json");
+    const std::string lines = readAll(dir / "d" / "analytics.jsonl");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_NE(lines.find("\"value\":\"Challenge Mode\""), std::string::npos) << lines;
 }

@@ -9,16 +9,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/ReadAll.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
-
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -40,7 +34,7 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << text;
         return dir / name;
     }
-    std::string err() { return readFile(dir / "err"); }
+    std::string err() { return readAll(dir / "err"); }
     // The text with each DIR replaced by the test's folder.
     std::string inDir(std::string text) {
         for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.string());

@@ -4,13 +4,13 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "support/ReadAll.h"
 
 namespace sky::test {
 
@@ -45,12 +45,7 @@ public:
         std::error_code ec;
         return std::filesystem::file_size(portFile_, ec) > 0 && !ec;
     }
-    std::string port() const {
-        std::ifstream in(portFile_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string port() const { return readAll(portFile_); }
 
 private:
     std::filesystem::path portFile_;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/ReadAll.h"
+
 namespace sky::test {
 
 struct ZipEntry {
@@ -33,11 +35,6 @@ inline void makeZip(const std::filesystem::path& file, const std::vector<ZipEntr
         if (e.stored) zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
-}
-
-inline std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Flips one byte of the first place `needle` appears in the file.

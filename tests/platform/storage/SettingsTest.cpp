@@ -22,9 +22,11 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/DataFolder.h"
+#include "support/ReadAll.h"
 
 namespace fs = std::filesystem;
 using sky::Settings;
+using sky::test::readAll;
 
 namespace {
 
@@ -52,11 +54,6 @@ private:
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::set<std::string> folderListing(const fs::path& folder) {
@@ -282,10 +279,10 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouche
         settings.setInt("volume", 1);
     }
 
-    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), garbage);
-    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1-wal")), "stale log");
-    EXPECT_EQ(readBytes(inFolder("settings.db.bak")), "backup");
-    EXPECT_EQ(readBytes(inFolder("progress.db")), "progress");
+    EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), garbage);
+    EXPECT_EQ(readAll(inFolder("settings.db.damaged-1-wal")), "stale log");
+    EXPECT_EQ(readAll(inFolder("settings.db.bak")), "backup");
+    EXPECT_EQ(readAll(inFolder("progress.db")), "progress");
     EXPECT_EQ(folderListing(folder_.path()),
               (std::set<std::string>{"settings.db", "settings.db.damaged-1", "settings.db.damaged-1-wal",
                                      "settings.db.bak", "progress.db"}));
@@ -302,7 +299,7 @@ TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
         raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
                  "INSERT INTO settings SELECT 'key' || i, printf('%.200c', 'x') FROM n");
     }
-    std::string bytes = readBytes(dbFile());
+    std::string bytes = readAll(dbFile());
     ASSERT_GT(bytes.size(), 3u * 4096u);
     for (std::size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
     writeBytes(dbFile(), bytes);
@@ -312,7 +309,7 @@ TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
     EXPECT_TRUE(log_.lines()[0].starts_with("Settings: settings.db could not be read ("));
     EXPECT_EQ(log_.lines()[0].find('\n'), std::string::npos) << log_.lines()[0];
     EXPECT_TRUE(log_.lines()[0].ends_with("); moved aside to settings.db.damaged-1, starting from defaults"));
-    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), bytes);
+    EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), bytes);
     EXPECT_FALSE(settings.hasKey("key1"));
 }
 
@@ -324,12 +321,12 @@ TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
     for (const char* expected : {"settings.db.damaged-2", "settings.db.damaged-4"}) {
         writeBytes(dbFile(), garbage);
         { Settings settings(dbFile(), log_); }
-        EXPECT_EQ(readBytes(inFolder(expected)), garbage);
+        EXPECT_EQ(readAll(inFolder(expected)), garbage);
         ASSERT_FALSE(log_.lines().empty());
         EXPECT_EQ(log_.lines().back(), movedAsideLine("file is not a database", expected));
     }
-    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-1")), "first");
-    EXPECT_EQ(readBytes(inFolder("settings.db.damaged-3")), "third");
+    EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), "first");
+    EXPECT_EQ(readAll(inFolder("settings.db.damaged-3")), "third");
     EXPECT_EQ(folderListing(folder_.path()),
               (std::set<std::string>{"settings.db", "settings.db.damaged-1", "settings.db.damaged-2",
                                      "settings.db.damaged-3", "settings.db.damaged-4"}));
@@ -446,7 +443,7 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
         raw.exec(kSchema);
         raw.exec("INSERT INTO settings VALUES ('volume', 4), ('MaxScore', 1655)");
     }
-    const std::string before = readBytes(dbFile());
+    const std::string before = readAll(dbFile());
     auto holder = std::make_unique<RawDb>(dbFile());
     holder->exec("PRAGMA locking_mode=EXCLUSIVE");
     holder->exec("BEGIN EXCLUSIVE");
@@ -464,7 +461,7 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     settings.save();
     settings.retry();
     EXPECT_TRUE(settings.hasPending());
-    EXPECT_EQ(readBytes(dbFile()), before) << "nothing was written through the lock";
+    EXPECT_EQ(readAll(dbFile()), before) << "nothing was written through the lock";
 
     holder->exec("COMMIT");
     holder.reset();
