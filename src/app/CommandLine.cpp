@@ -41,7 +41,7 @@ double seconds(const std::string& option, const std::string& text) {
 std::string usageText() {
     return "usage: skypop [--data-dir DIR] [--config FILE] [--ad-service URL] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
            "       skypop --headless [--fps N] (--seconds S | --frames N) [--script FILE] [--log FILE]\n"
-           "              [--dump-state FILE] [...the options above]\n";
+           "              [--dump-state FILE] [--live-network] [...the options above]\n";
 }
 
 Options parseCommandLine(const std::vector<std::string>& args) {
@@ -86,6 +86,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--stats") o.stats = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--live-network") o.liveNetwork = true;
         else if (a == "--fps") {
             o.fps = number<int>(a, value());
             if (o.fps < 1 || o.fps > 1000) throw UsageError("--fps: must be between 1 and 1000");
@@ -114,7 +115,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                              std::to_string(long(kMaxFrames)) + " frames is out of range");
     } else {
         for (auto [given, name] : {std::pair{bool(o.seconds), "--seconds"}, {bool(o.frames), "--frames"},
-                                   {bool(o.script), "--script"}, {bool(o.dumpState), "--dump-state"}})
+                                   {bool(o.script), "--script"}, {bool(o.dumpState), "--dump-state"},
+                                   {o.liveNetwork, "--live-network"}})
             if (given) throw UsageError(std::string(name) + ": only with --headless");
     }
     if (o.logFile) checkOutputPath(*o.logFile, "--log", o.dataDir);

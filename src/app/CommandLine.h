@@ -27,6 +27,9 @@ struct Options {
     bool stats = false;
 
     bool headless = false;
+    // Headless runs wait for a transfer in flight at a fixed point of the frame sequence, so a
+    // run is the same with a network; this lets it run on the wall clock as a window does.
+    bool liveNetwork = false;
     int fps = 60;
     std::optional<double> seconds;
     std::optional<long> frames;

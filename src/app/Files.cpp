@@ -119,20 +119,4 @@ void RotatingLog::rotate() {
     out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
 }
 
-std::string printable(std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace sky

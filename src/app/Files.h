@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/Printable.h"
+
 namespace sky {
 
 // A write the run was asked for failed; the message names the file and why.
@@ -72,9 +74,5 @@ private:
     std::uintmax_t maxBytes_;
     std::unique_ptr<OutputFile> out_;
 };
-
-// Control bytes shown as \xNN, so a stray escape in a file name cannot rewrite the terminal.
-// Line ends stay: messages are made of lines.
-std::string printable(std::string_view text);
 
 }  // namespace sky

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     registerGame(engine);
     ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
     ZebAdsClient::service.appId = config.appId;
+    ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
     engine.setImageDecoder(createImageDecoder());
     GoogleMobileAdsDemoScript::config = config.networkAds();
     // Headless, the network keeps step with the frames, so a seed and a script give the same log.

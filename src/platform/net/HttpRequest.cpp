@@ -6,9 +6,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/text/Printable.h"
+
 namespace sky {
 
 namespace {
+
+// Real reason phrases are a few words.
+constexpr size_t kReasonMaxBytes = 128;
 
 void globalInit() {
     static std::once_flag once;
@@ -24,6 +29,7 @@ struct HttpRequest::Impl {
     std::string reason;  // the reason phrase of the last status line
     size_t maxBody = 0;
     bool tooLarge = false;
+    bool waitInPoll = false;
     HttpRequest* owner = nullptr;
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -78,6 +84,7 @@ std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const Http
     Impl& i = *r->impl_;
     i.owner = r.get();
     i.maxBody = options.maxBodyBytes;
+    i.waitInPoll = options.waitInPoll;
     i.easy = curl_easy_init();
     i.multi = curl_multi_init();
     if (!i.easy || !i.multi) {
@@ -104,6 +111,7 @@ std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const Http
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
     curl_multi_add_handle(i.multi, e);
     return r;
 }
@@ -113,6 +121,11 @@ bool HttpRequest::poll() {
     Impl& i = *impl_;
     int running = 0;
     curl_multi_perform(i.multi, &running);
+    // libcurl's own timeouts end every transfer, so this wait is bounded by them.
+    while (i.waitInPoll && running > 0) {
+        curl_multi_poll(i.multi, nullptr, 0, 1000, nullptr);
+        curl_multi_perform(i.multi, &running);
+    }
     int queued = 0;
     while (CURLMsg* m = curl_multi_info_read(i.multi, &queued)) {
         if (m->msg != CURLMSG_DONE) continue;
@@ -125,7 +138,9 @@ bool HttpRequest::poll() {
                                         : curl_easy_strerror(code);
             body_.clear();
         } else if (status_ >= 400) {
-            error_ = std::to_string(status_) + (i.reason.empty() ? "" : " " + i.reason);
+            // The phrase is the server's text and goes into the log: escaped, and cut short.
+            error_ = std::to_string(status_);
+            if (!i.reason.empty()) error_.append(" ").append(printable(i.reason, kReasonMaxBytes));
             body_.clear();
         }
     }

@@ -16,8 +16,15 @@ struct HttpOptions {
     long connectTimeoutSeconds = 15;
     long lowSpeedBytesPerSecond = 64;
     long lowSpeedSeconds = 20;
+    // A trickle just above the low-speed limit would otherwise run until the size cap, for days.
+    long totalTimeoutSeconds = 120;
     // A body beyond this ends the transfer with an error instead of filling memory and disk.
     size_t maxBodyBytes = size_t(128) << 20;
+    // Headless runs never wait for the clock, so a transfer would end at whatever frame the
+    // network happened to finish in. With this set, a poll of an unfinished transfer waits for
+    // it to end (within the limits above): it ends at the same frame every time. A window
+    // never waits.
+    bool waitInPoll = false;
 };
 
 class HttpRequest {
@@ -32,7 +39,8 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // True once the transfer has finished, with or without error.
+    // True once the transfer has finished, with or without error. Never waits, unless the
+    // request was made with waitInPoll.
     bool poll();
     bool isDone() const { return done_; }
     // Empty on success. Otherwise the network layer's message, or for an HTTP status of 400
