@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     long entries = 0;
     sky::UnpackLimits limits;
-    limits.maxTotalBytes = uint64_t(1) << 40;  // the benchmark's archives are large on purpose
+    // The benchmark's archives are large on purpose.
+    limits.maxTotalBytes = limits.maxEntryBytes = uint64_t(1) << 40;
+    limits.maxEntries = size_t(1) << 20;
     try {
         sky::unpackZip(argv[1], argv[2], [&](std::string_view) { ++entries; }, limits);
     } catch (const std::exception& e) {

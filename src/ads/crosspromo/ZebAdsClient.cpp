@@ -1,13 +1,24 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/storage/Settings.h"
+#include "platform/text/Printable.h"
 #include "platform/time/LocalTime.h"
 
 namespace sky {
@@ -25,11 +36,23 @@ ZebAdsClient::RefreshEvent ZebAdsClient::ZebAdsRefresh;
 namespace {
 
 constexpr const char* kLastCheckKey = "ZebAds.LastCheckTime";
-constexpr const char* kStaging = "Ads.staging";
+// What the last install put in the data folder, a line a file ("CRC SIZE PATH"): the next one
+// removes what it no longer uses and knows which pictures changed.
+constexpr const char* kManifest = "Ads.files";
+// Held while one copy of the game installs; the system drops it with the process, so a copy
+// that was killed never leaves a stale lock behind.
+constexpr const char* kLock = "Ads.lock";
 
 using nlohmann::json;
 
 json readCatalogue(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw std::runtime_error("The catalogue has no Ads.json");
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec) throw std::runtime_error("Ads.json can't be read (" + ec.message() + ")");
+    if (size > ZebAdsClient::kMaxCatalogueJsonBytes)
+        throw std::runtime_error("Ads.json is " + std::to_string(size) + " bytes, more than the " +
+                                 std::to_string(ZebAdsClient::kMaxCatalogueJsonBytes) + " a catalogue may have");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Ads.json can't be opened");
     std::stringstream whole;
@@ -38,30 +61,117 @@ json readCatalogue(const fs::path& file) {
     try {
         list = json::parse(whole.str());
     } catch (const json::exception& x) {
-        throw std::runtime_error(std::string("Ads.json can't be read: ") + x.what());
+        throw std::runtime_error(printable(std::string("Ads.json can't be read: ") + x.what()));
     }
     if (!list.is_array()) throw std::runtime_error("Ads.json can't be read: it is not a list");
     return list;
 }
 
-// Every file under from goes to the same place under to, "Ads.json" last, so the catalogue
-// never names a picture that has not arrived yet.
-void moveInto(const fs::path& from, const fs::path& to) {
-    auto move = [&](const fs::path& file) {
-        std::error_code ec;
-        const fs::path target = to / file.lexically_relative(from);
-        fs::create_directories(target.parent_path(), ec);
-        fs::rename(file, target, ec);
-        if (ec) throw std::runtime_error(target.filename().string() + ": can't be written (" + ec.message() + ")");
-    };
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(from))
-        if (!entry.is_directory() && entry.path() != from / "Ads.json") files.push_back(entry.path());
-    files.push_back(from / "Ads.json");
-    for (const fs::path& file : files) move(file);
+struct FileMark {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    bool known = false;  // false: no mark was kept, so the file counts as changed
+    bool operator==(const FileMark&) const = default;
+};
+using Manifest = std::map<std::string, FileMark>;
+
+// The files of the catalogue in use. A folder from before manifests were kept has none: its
+// catalogue is Ads.json and the pictures it names.
+Manifest readManifest(const fs::path& dir) {
+    Manifest m;
+    std::ifstream in(dir / kManifest);
+    if (in) {
+        uint32_t crc;
+        uint64_t size;
+        std::string path;
+        while (in >> crc >> size && std::getline(in >> std::ws, path))
+            if (auto clean = normalisedEntryName(path); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
+                m[*clean] = {crc, size, true};
+        return m;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / "Ads.json", ec)) return m;
+    m["Ads.json"] = {};
+    try {
+        for (const json& ad : readCatalogue(dir / "Ads.json")) {
+            auto it = ad.is_object() ? ad.find("Image") : ad.end();
+            if (it == ad.end() || !it->is_string()) continue;
+            const std::string image = it->get<std::string>();
+            const std::string name = image.substr(image.rfind('/') + 1);
+            if (auto clean = normalisedEntryName(name); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
+                m[*clean] = {};
+        }
+    } catch (const std::exception&) {
+        // An unreadable old catalogue: its Ads.json is all we know of it.
+    }
+    return m;
+}
+
+void writeManifest(const fs::path& dir, const Manifest& m) {
+    const fs::path part = dir / (std::string(kManifest) + ".part");
+    {
+        std::ofstream out(part, std::ios::trunc);
+        for (const auto& [path, mark] : m) out << mark.crc << ' ' << mark.size << ' ' << path << '\n';
+        if (!out.flush()) throw std::runtime_error(std::string(kManifest) + " can't be written");
+    }
+    std::error_code ec;
+    fs::rename(part, dir / kManifest, ec);
+    if (ec) throw std::runtime_error(std::string(kManifest) + " can't be written (" + ec.message() + ")");
+}
+
+// A name for this copy's own files of one install, so two copies never share one.
+std::string uniqueTag() {
+    static std::atomic<unsigned> serial{0};
+    return std::to_string(::getpid()) + "-" + std::to_string(++serial);
+}
+
+void moveOrThrow(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    fs::rename(from, to, ec);
+    if (ec) throw std::runtime_error(printable(to.filename().string(), 256) + ": can't be written (" + ec.message() + ")");
+}
+
+// Removes the folders under `root` on the way up from `path` while they are empty.
+void pruneEmptyParents(const fs::path& root, fs::path path) {
+    std::error_code ec;
+    for (path = path.parent_path(); path != root && path.string().size() > root.string().size(); path = path.parent_path())
+        if (!fs::is_directory(path, ec) || !fs::is_empty(path, ec) || !fs::remove(path, ec)) break;
 }
 
 }  // namespace
+
+bool ZebAdsClient::isGameFile(std::string_view path) {
+    std::string first(path.substr(0, path.find('/')));
+    // "settings.db." and "SETTINGS.DB " are settings.db on some file systems.
+    while (!first.empty() && (first.back() == '.' || first.back() == ' ')) first.pop_back();
+    for (char& c : first) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* own : {"settings.db", "skypop.log", "analytics.jsonl", "ads.zip", "ads.staging", "ads.old", "ads.files",
+                            "ads.lock"})
+        if (first.starts_with(own)) return true;
+    return false;
+}
+
+struct ZebAdsClient::Install {
+    enum class Stage { Writing, Unpacking };
+    fs::path dir, staging, backup, zipPart;
+    std::vector<unsigned char> body;
+    size_t written = 0;
+    std::FILE* out = nullptr;
+    int lock = -1;
+    Stage stage = Stage::Writing;
+    std::unique_ptr<ZipUnpacker> unpacker;
+    std::optional<std::string> checkTimeBefore;  // set once the new check time is stored
+
+    ~Install() {
+        unpacker.reset();
+        if (out) std::fclose(out);
+        std::error_code ec;
+        if (!zipPart.empty()) fs::remove(zipPart, ec);
+        if (!staging.empty()) fs::remove_all(staging, ec);
+        if (lock >= 0) ::close(lock);  // also lets the lock go
+    }
+};
 
 // ---- the refresh event ------------------------------------------------------------------------
 
@@ -101,7 +211,10 @@ void ZebAdsClient::start() { CheckForUpdates(); }
 void ZebAdsClient::onApplicationQuit() {
     transfer_.request.reset();
     isDownloading = false;
+    abandonInstall();
 }
+
+void ZebAdsClient::onDestroy() { abandonInstall(); }
 
 void ZebAdsClient::CheckForUpdates() {
     Engine& e = engine();
@@ -113,82 +226,197 @@ void ZebAdsClient::CheckForUpdates() {
         } else {
             // Text written under another locale: it counts as never, or no download would ever
             // start again. The next completed download writes the time in today's form.
-            e.log().write("ZebAds.LastCheckTime \"" + stored + "\" is not a date and time; checking for ads now");
+            e.log().write("ZebAds.LastCheckTime \"" + printable(stored, 64) + "\" is not a date and time; checking for ads now");
         }
     }
     const double hours = LocalTime::now().hoursSince(last);
-    if (24 - hours <= 0 && !service.baseUrl.empty()) {
+    if (24 - hours <= 0 && !service.baseUrl.empty() && !transfer_.install) {
         isDownloading = true;
         std::string base = service.baseUrl;
         if (base.ends_with('/')) base.pop_back();
-        // Escaped: an app id is one value, and a "&" in it must not add to the query.
+        // The id is the publisher's own setting, checked when the configuration is read to hold
+        // nothing that would change the query: it goes in as it is.
         transfer_.request = HttpRequest::get(
-            base + "/ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=" + HttpRequest::escape(ZebAdsAppId),
-            service.http);
+            base + "/ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=" + ZebAdsAppId, service.http);
     }
     if (ZebAdsRefresh.size() == 0) e.log().write("No Zeb Ads Event Listeners");
 }
 
 void ZebAdsClient::PollDownload() {
-    if (!isDownloading || !transfer_.request) return;
-    if (!transfer_.request->poll()) return;
-    std::unique_ptr<HttpRequest> done = std::move(transfer_.request);
-    isDownloading = false;
-    if (!done->error().empty()) {
-        engine().log().write("Error while downloading ads = " + done->error());
-        engine().log().write("Will try again to download ads in 10 mins");
-    } else {
+    if (isDownloading && transfer_.request) {
+        if (!transfer_.request->poll()) return;
+        std::unique_ptr<HttpRequest> done = std::move(transfer_.request);
+        isDownloading = false;
+        if (!done->error().empty()) {
+            engine().log().write("Error while downloading ads = " + done->error());
+            engine().log().write("Will try again to download ads in 10 mins");
+            if (ZebAdsRefresh.size() > 0) ZebAdsRefresh.raise();
+            return;
+        }
         try {
-            handleDownload(done->body());
+            beginInstall(done->takeBody());
         } catch (const std::exception& x) {
+            transfer_.install.reset();
             engine().log().write(x.what());
             return;
         }
     }
+    if (!transfer_.install) return;
+    try {
+        if (!stepInstall()) return;
+    } catch (const std::exception& x) {
+        transfer_.install.reset();
+        engine().log().write(x.what());
+        return;
+    }
+    transfer_.install.reset();
+    engine().log().write("Will check again for ad updates in 24 hours");
     if (ZebAdsRefresh.size() > 0) ZebAdsRefresh.raise();
 }
 
-void ZebAdsClient::handleDownload(const std::vector<unsigned char>& body) {
-    Engine& e = engine();
-    const fs::path dir = e.dataDir();
+void ZebAdsClient::beginInstall(std::vector<unsigned char> body) {
+    auto job = std::make_shared<Install>();
+    job->dir = engine().dataDir();
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    // Written beside the old archive and moved over it: a crash or a full disk never leaves
-    // a half-written "Ads.zip".
-    const fs::path zip = dir / "Ads.zip", part = dir / "Ads.zip.part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-        if (!out.flush()) {
-            out.close();
-            fs::remove(part, ec);
-            throw std::runtime_error("Ads.zip can't be written");
-        }
+    fs::create_directories(job->dir, ec);
+    // One copy of the game installs at a time; a second one that finds the lock taken leaves
+    // the catalogue to the first and asks again at its next check.
+    job->lock = ::open((job->dir / kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (job->lock < 0) throw std::runtime_error(std::string(kLock) + " can't be opened (" + std::strerror(errno) + ")");
+    if (::flock(job->lock, LOCK_EX | LOCK_NB) != 0)
+        throw std::runtime_error("Another copy of the game is installing ads; this download is left to it");
+    // Holding the lock, anything of an install is a leftover of a copy that stopped half-way.
+    for (const auto& entry : fs::directory_iterator(job->dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Ads.staging") || name.starts_with("Ads.old") ||
+            (name.starts_with("Ads.zip.") && name.ends_with(".part")))
+            fs::remove_all(entry.path(), ec);
     }
-    fs::rename(part, zip, ec);
-    if (ec) throw std::runtime_error("Ads.zip can't be written (" + ec.message() + ")");
-    // Unpacked beside the catalogue in use and moved over it only once its "Ads.json" reads
-    // as a list: a broken catalogue leaves the previous one showing.
-    const fs::path staging = dir / kStaging;
-    fs::remove_all(staging, ec);
-    fs::create_directory(staging, ec);
-    struct Cleanup {
-        const fs::path& folder;
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } cleanup{staging};
-    unpackZip(
-        zip, staging, [](std::string_view name) { std::cout << name << '\n'; }, service.unpack);
+    const std::string tag = uniqueTag();
+    job->staging = job->dir / ("Ads.staging." + tag);
+    job->backup = job->dir / ("Ads.old." + tag);
+    job->zipPart = job->dir / ("Ads.zip." + tag + ".part");
+    job->body = std::move(body);
+    // Written beside the old archive and moved over it: a crash or a full disk never leaves a
+    // half-written "Ads.zip".
+    job->out = std::fopen(job->zipPart.c_str(), "wb");
+    if (!job->out) throw std::runtime_error("Ads.zip can't be written");
+    transfer_.install = std::move(job);
+}
+
+bool ZebAdsClient::stepInstall() {
+    Install& job = *transfer_.install;
+    Engine& e = engine();
+    if (job.stage == Install::Stage::Writing) {
+        const size_t n = std::min<size_t>(job.body.size() - job.written, kWriteBytesPerFrame);
+        if (n > 0 && std::fwrite(job.body.data() + job.written, 1, n, job.out) != n)
+            throw std::runtime_error("Ads.zip can't be written");
+        job.written += n;
+        if (job.written < job.body.size()) return false;
+        const bool closed = std::fclose(job.out) == 0;
+        job.out = nullptr;
+        if (!closed) throw std::runtime_error("Ads.zip can't be written");
+        std::error_code ec;
+        fs::rename(job.zipPart, job.dir / "Ads.zip", ec);
+        if (ec) throw std::runtime_error("Ads.zip can't be written (" + ec.message() + ")");
+        job.zipPart.clear();
+        job.body = {};
+        // Stored before the unpack: an archive that fails to unpack is not fetched again until
+        // tomorrow, so a server stuck on a broken one is asked once a day, not at every screen.
+        job.checkTimeBefore = e.settings().getString(kLastCheckKey);
+        e.settings().setString(kLastCheckKey, LocalTime::now().toText());
+        e.settings().save();
+        fs::create_directory(job.staging, ec);
+        if (ec) throw std::runtime_error("The catalogue can't be unpacked (" + ec.message() + ")");
+        job.unpacker = std::make_unique<ZipUnpacker>(job.dir / "Ads.zip", job.staging, service.unpack);
+        for (const UnpackedEntry& entry : job.unpacker->entries())
+            if (entry.path == "Ads.json" && entry.size > kMaxCatalogueJsonBytes)
+                throw std::runtime_error("Ads.json is " + std::to_string(entry.size) + " bytes, more than the " +
+                                         std::to_string(kMaxCatalogueJsonBytes) + " a catalogue may have");
+        job.stage = Install::Stage::Unpacking;
+        return false;
+    }
+    const bool unpacked = job.unpacker->step(kUnpackBytesPerFrame, [](std::string_view name) {
+        std::cout << printable(name, 256) << '\n';
+    });
     std::cout.flush();
-    readCatalogue(staging / "Ads.json");
-    moveInto(staging, dir);
-    // Stored only once the catalogue is unpacked: a damaged archive is fetched again at the
-    // next check instead of standing for a whole day.
-    e.settings().setString(kLastCheckKey, LocalTime::now().toText());
-    e.settings().save();
-    e.log().write("Will check again for ad updates in 24 hours");
+    if (!unpacked) return false;
+
+    // The new catalogue counts only once its Ads.json reads as a list.
+    readCatalogue(job.staging / "Ads.json");
+    Manifest next;
+    for (const UnpackedEntry& entry : job.unpacker->entries())
+        if (!entry.passedOver && !entry.folder) next[entry.path] = {entry.crc, entry.size, true};
+    const Manifest before = readManifest(job.dir);
+    job.unpacker.reset();
+
+    // The switch, all or nothing: the old catalogue's files, and whatever stands where a new
+    // file goes, move aside; the new files move in, Ads.json last; on a failure both go back.
+    std::vector<std::pair<fs::path, fs::path>> asideMoves, inMoves;
+    auto undo = [&] {
+        std::error_code ec;
+        for (auto it = inMoves.rbegin(); it != inMoves.rend(); ++it) fs::rename(it->second, it->first, ec);
+        for (auto it = asideMoves.rbegin(); it != asideMoves.rend(); ++it) {
+            fs::create_directories(it->first.parent_path(), ec);
+            fs::rename(it->second, it->first, ec);
+        }
+    };
+    try {
+        std::error_code ec;
+        auto moveAside = [&](const std::string& path) {
+            const fs::path from = job.dir / path;
+            if (!fs::exists(fs::symlink_status(from, ec)) || isGameFile(path)) return;
+            moveOrThrow(from, job.backup / path);
+            asideMoves.emplace_back(from, job.backup / path);
+            pruneEmptyParents(job.dir, from);
+        };
+        for (const auto& [path, mark] : before) moveAside(path);
+        for (const auto& [path, mark] : next) {
+            // A file where the new one needs a folder ("pic" before "pic/a.png") is in the way too.
+            for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path())
+                if (fs::exists(fs::symlink_status(job.dir / up, ec)) && !fs::is_directory(fs::symlink_status(job.dir / up, ec)))
+                    moveAside(up.string());
+            moveAside(path);
+        }
+        auto moveIn = [&](const std::string& path) {
+            moveOrThrow(job.staging / path, job.dir / path);
+            inMoves.emplace_back(job.staging / path, job.dir / path);
+        };
+        for (const auto& [path, mark] : next)
+            if (path != "Ads.json") moveIn(path);
+        moveIn("Ads.json");
+        writeManifest(job.dir, next);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    std::error_code ec;
+    fs::remove_all(job.backup, ec);
+
+    // A record still queued from the old catalogue must not draw a new picture of the same
+    // name: records whose picture changed or went are dropped, and the queue reads the new file.
+    auto changed = [&](const AdRef& ad) {
+        auto was = before.find(ad->imageFilename);
+        if (was == before.end()) return false;
+        auto now = next.find(ad->imageFilename);
+        return now == next.end() || !was->second.known || !(was->second == now->second);
+    };
+    std::erase_if(thumbAds, changed);
+    std::erase_if(fullscreenAds, changed);
+    job.checkTimeBefore.reset();
+    return true;
+}
+
+void ZebAdsClient::abandonInstall() {
+    if (!transfer_.install) return;
+    // Cut short by the game, not by the archive: the catalogue is asked for again next time.
+    if (transfer_.install->checkTimeBefore) {
+        Settings& settings = engine().settings();
+        if (transfer_.install->checkTimeBefore->empty()) settings.deleteKey(kLastCheckKey);
+        else settings.setString(kLastCheckKey, *transfer_.install->checkTimeBefore);
+        settings.save();
+    }
+    transfer_.install.reset();
 }
 
 // ---- the queues ----------------------------------------------------------------------------------
@@ -226,7 +454,8 @@ std::vector<ZebAdsClient::AdRef> readQueue(Engine& e, AdType type) {
     for (const json& ad : list) {
         if (!ad.is_object() || integer(ad, "AdvertType") != int32_t(type)) continue;
         auto info = std::make_shared<AdInfo>();
-        info->appName = text(ad, "AppName");
+        // Shown in the install question: a name beyond any real one is cut, not laid out whole.
+        info->appName = cutWithEllipsis(text(ad, "AppName"), ZebAdsClient::kMaxAppNameChars);
         info->adType = type;
         info->adUrl = text(ad, "AppUrl");
         const std::string image = text(ad, "Image");

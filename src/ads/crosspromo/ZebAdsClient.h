@@ -53,8 +53,10 @@ public:
         std::string baseUrl;  // scheme and host; empty: nothing is downloaded
         std::string appId;    // what the scenes set as ZebAdsAppId
         HttpOptions http;
-        // The data folder holds the game's own files too: a catalogue never writes over them.
-        UnpackLimits unpack{.reservedPrefixes = {"settings.db", "skypop.log", "analytics.jsonl", "Ads.zip", "Ads.staging"}};
+        // A real catalogue is a handful of ads; these leave plenty of room and keep a phone's
+        // memory and frame time safe from what arrives. The data folder holds the game's own
+        // files too: a catalogue never writes over them.
+        UnpackLimits unpack{.isReserved = isGameFile};
     };
     static Service service;
 
@@ -68,13 +70,29 @@ public:
     static AdRef currentThumbAd;
     static RefreshEvent ZebAdsRefresh;
 
+    // Each limit a real catalogue stays far below. Ads.json is read whole and parsed within
+    // one frame, at every queue refill: 256 KB parses in a few milliseconds.
+    static constexpr uint64_t kMaxCatalogueJsonBytes = 256 * 1024;
+    static constexpr size_t kMaxAppNameChars = 256;  // longer names are cut, with an ellipsis
+    // How much of a catalogue one frame writes and unpacks.
+    static constexpr uint64_t kWriteBytesPerFrame = 1 << 20;
+    static constexpr uint64_t kUnpackBytesPerFrame = 512 * 1024;
+
+    // Whether a path in the data folder (as an archive entry normalises to) is one of the
+    // game's own files, in any spelling a file system may take for it.
+    static bool isGameFile(std::string_view path);
+
     void start() override;
     void update() override { PollDownload(); }
-    // Quitting drops a running download without waiting; nothing of it has been written.
+    // Quitting or leaving the scene drops a running download without waiting, and an install
+    // under way is undone: nothing of it stays.
     void onApplicationQuit() override;
+    void onDestroy() override;
 
     void CheckForUpdates();
     void PollDownload();
+    // A downloaded catalogue is being written and unpacked, a slice a frame.
+    bool isInstalling() const { return bool(transfer_.install); }
 
     // Throw std::runtime_error when "Ads.json" is there but can't be read as a list.
     static AdRef GetThumbAd(Engine& e);
@@ -88,15 +106,22 @@ public:
 private:
     static void PopulateThumbAdList(Engine& e);
     static void PopulateFullscreenAdList(Engine& e);
-    void handleDownload(const std::vector<unsigned char>& body);
+    void beginInstall(std::vector<unsigned char> body);
+    bool stepInstall();  // true once the catalogue is in place
+    void abandonInstall();
 
+    // The download, then the install, which spans frames: the archive written, the check time
+    // stored, the archive unpacked beside the catalogue in use, and the two switched.
+    struct Install;
     // A copy of the client starts without its original's transfer.
     struct Transfer {
         std::unique_ptr<HttpRequest> request;
+        std::shared_ptr<Install> install;
         Transfer() = default;
         Transfer(const Transfer&) {}
         Transfer& operator=(const Transfer&) {
             request.reset();
+            install.reset();
             return *this;
         }
     };

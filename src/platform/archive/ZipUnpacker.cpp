@@ -3,26 +3,33 @@
 #include <zip.h>
 
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/text/Printable.h"
 
 namespace sky {
 
 namespace fs = std::filesystem;
 
-bool isSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    if (name.find('\\') != std::string_view::npos) return false;
-    if (name.size() >= 2 && name[1] == ':') return false;  // "C:x" on the phone a file came from
+std::optional<std::string> normalisedEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/') return std::nullopt;
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // "C:x" on the phone a file came from
+    std::string out;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out.append(part);
+        }
         start = end + 1;
     }
-    return true;
+    return out;
 }
 
 namespace {
@@ -37,69 +44,155 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool isReserved(std::string_view name, const std::vector<std::string>& prefixes) {
-    for (const std::string& p : prefixes)
-        if (name.starts_with(p)) return true;
-    return false;
-}
-
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 }  // namespace
 
-void unpackZip(const fs::path& archive, const fs::path& folder, const std::function<void(std::string_view)>& onEntry,
-               const UnpackLimits& limits) {
+struct ZipUnpacker::Impl {
+    fs::path archive;
+    fs::path folder;
+    UnpackLimits limits;
+    std::unique_ptr<zip_t, ZipCloser> zip;
+    size_t next = 0;  // the entry to start next
+    uint64_t total = 0;
+    // The entry being written, when one spans several steps.
+    std::unique_ptr<zip_file_t, EntryCloser> entry;
+    std::unique_ptr<std::FILE, FileCloser> out;
+    uint64_t entryBytes = 0;
+    fs::path target, part;
+    std::string shownName;  // the entry's name as it may appear in a message
+
+    [[noreturn]] void abandon(const std::string& why) {
+        out.reset();
+        entry.reset();
+        std::error_code ec;
+        fs::remove(part, ec);
+        fail(shownName + ": " + why);
+    }
+};
+
+ZipUnpacker::ZipUnpacker(const fs::path& archive, fs::path folder, UnpackLimits limits) : impl_(std::make_unique<Impl>()) {
+    Impl& i = *impl_;
+    i.archive = archive;
+    i.folder = std::move(folder);
+    i.limits = std::move(limits);
+    const std::string archiveName = archive.filename().string();
     int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> zip(zip_open(archive.c_str(), ZIP_RDONLY, &code));
-    if (!zip) {
+    i.zip.reset(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    if (!i.zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        fail(archive.filename().string() + ": " + why);
+        fail(archiveName + ": " + why);
     }
-    uint64_t total = 0;
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(i.zip.get(), 0);
+    // From the directory alone, before a byte is written: an archive beyond the limits is
+    // refused whole, however its entries would have unpacked.
+    if (count < 0 || uint64_t(count) > i.limits.maxEntries)
+        fail(archiveName + ": " + std::to_string(count) + " entries, more than the " + std::to_string(i.limits.maxEntries) +
+             " a catalogue may have");
+    uint64_t declared = 0;
     for (zip_int64_t index = 0; index < count; ++index) {
-        const char* raw = zip_get_name(zip.get(), zip_uint64_t(index), ZIP_FL_ENC_RAW);
-        if (!raw) fail(archive.filename().string() + ": " + zip_strerror(zip.get()));
-        const std::string name = raw;
-        onEntry(name);
-        if (!isSafeEntryName(name) || isReserved(name, limits.reservedPrefixes)) continue;
-        const size_t slash = name.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash);
-        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-        std::error_code ec;
-        if (!dir.empty()) {
-            fs::create_directories(folder / dir, ec);
-            if (ec) fail(name + ": the folder can't be made (" + ec.message() + ")");
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(i.zip.get(), zip_uint64_t(index), ZIP_FL_ENC_RAW, &st) != 0 || !st.name)
+            fail(archiveName + ": " + zip_strerror(i.zip.get()));
+        UnpackedEntry e;
+        e.name = st.name;
+        e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+        const auto path = normalisedEntryName(e.name);
+        e.passedOver = !path || (i.limits.isReserved && !path->empty() && i.limits.isReserved(*path));
+        e.path = path.value_or("");
+        e.folder = e.name.ends_with('/') || e.path.empty();
+        if (!e.passedOver && !e.folder) {
+            if (e.size > i.limits.maxEntryBytes)
+                fail(printable(e.name, 256) + ": " + std::to_string(e.size) + " bytes, more than the " +
+                     mib(i.limits.maxEntryBytes) + " an entry may have");
+            declared += e.size;
         }
-        if (file.empty()) continue;  // a folder entry; its files follow
-
-        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(zip.get(), zip_uint64_t(index), 0));
-        if (!entry) fail(name + ": " + zip_strerror(zip.get()));
-        const fs::path target = folder / name;
-        const fs::path part = target.string() + ".part";
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(part.c_str(), "wb"));
-        if (!out) fail(name + ": can't be written");
-        auto abandon = [&](const std::string& why) {
-            out.reset();
-            fs::remove(part, ec);
-            fail(name + ": " + why);
-        };
-        char buffer[2048];
-        zip_int64_t n;
-        while ((n = zip_fread(entry.get(), buffer, sizeof buffer)) > 0) {
-            total += uint64_t(n);
-            if (total > limits.maxTotalBytes)
-                abandon("the catalogue unpacks to more than " + std::to_string(limits.maxTotalBytes) + " bytes");
-            if (std::fwrite(buffer, 1, size_t(n), out.get()) != size_t(n)) abandon("can't be written");
-        }
-        if (n < 0) abandon(zip_file_strerror(entry.get()));
-        if (std::fclose(out.release()) != 0) abandon("can't be written");
-        fs::rename(part, target, ec);
-        if (ec) abandon("can't be written (" + ec.message() + ")");
+        entries_.push_back(std::move(e));
     }
+    if (declared > i.limits.maxTotalBytes)
+        fail(archiveName + ": unpacks to " + std::to_string(declared) + " bytes, more than the " + mib(i.limits.maxTotalBytes) +
+             " a catalogue may have");
+}
+
+ZipUnpacker::~ZipUnpacker() {
+    if (impl_ && impl_->out) {
+        impl_->out.reset();
+        std::error_code ec;
+        fs::remove(impl_->part, ec);
+    }
+}
+
+bool ZipUnpacker::step(uint64_t budgetBytes, const std::function<void(std::string_view)>& onEntry) {
+    Impl& i = *impl_;
+    const uint64_t budget = budgetBytes == 0 ? UINT64_MAX : budgetBytes;
+    uint64_t written = 0;
+    while (written < budget) {
+        if (!i.entry) {
+            if (i.next >= entries_.size()) return true;
+            const UnpackedEntry& e = entries_[i.next++];
+            onEntry(e.name);
+            if (e.passedOver) continue;
+            i.shownName = printable(e.name, 256);
+            const size_t slash = e.path.rfind('/');
+            const std::string dir = e.folder ? e.path : slash == std::string::npos ? "" : e.path.substr(0, slash);
+            std::error_code ec;
+            if (!dir.empty()) {
+                fs::create_directories(i.folder / dir, ec);
+                if (ec) fail(i.shownName + ": the folder can't be made (" + ec.message() + ")");
+            }
+            if (e.folder) continue;  // its files follow
+            i.entry.reset(zip_fopen_index(i.zip.get(), zip_uint64_t(i.next - 1), 0));
+            if (!i.entry) fail(i.shownName + ": " + zip_strerror(i.zip.get()));
+            i.target = i.folder / e.path;
+            i.part = i.target.string() + ".part";
+            i.out.reset(std::fopen(i.part.c_str(), "wb"));
+            if (!i.out) {
+                i.entry.reset();
+                fail(i.shownName + ": can't be written");
+            }
+            i.entryBytes = 0;
+        }
+        const UnpackedEntry& e = entries_[i.next - 1];
+        char buffer[2048];
+        bool ended = false;
+        while (written < budget) {
+            const zip_int64_t n = zip_fread(i.entry.get(), buffer, sizeof buffer);
+            if (n < 0) i.abandon(zip_file_strerror(i.entry.get()));
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            written += uint64_t(n);
+            i.entryBytes += uint64_t(n);
+            i.total += uint64_t(n);
+            // The directory's sizes were checked; these are the bytes that really came out.
+            if (i.entryBytes > e.size || i.entryBytes > i.limits.maxEntryBytes)
+                i.abandon("unpacks to more than the " + std::to_string(e.size) + " bytes it declares");
+            if (i.total > i.limits.maxTotalBytes)
+                i.abandon("the catalogue unpacks to more than " + mib(i.limits.maxTotalBytes));
+            if (std::fwrite(buffer, 1, size_t(n), i.out.get()) != size_t(n)) i.abandon("can't be written");
+        }
+        if (!ended) return false;  // the budget ran out inside the entry
+        i.entry.reset();
+        if (std::fclose(i.out.release()) != 0) i.abandon("can't be written");
+        std::error_code ec;
+        fs::rename(i.part, i.target, ec);
+        if (ec) i.abandon("can't be written (" + ec.message() + ")");
+    }
+    return i.next >= entries_.size() && !i.entry;
+}
+
+void unpackZip(const fs::path& archive, const fs::path& folder, const std::function<void(std::string_view)>& onEntry,
+               const UnpackLimits& limits) {
+    ZipUnpacker unpacker(archive, folder, limits);
+    unpacker.step(0, onEntry);
 }
 
 }  // namespace sky

@@ -18,8 +18,9 @@ struct HttpOptions {
     long lowSpeedSeconds = 20;
     // A trickle just above the low-speed limit would otherwise run until the size cap, for days.
     long totalTimeoutSeconds = 120;
-    // A body beyond this ends the transfer with an error instead of filling memory and disk.
-    size_t maxBodyBytes = size_t(128) << 20;
+    // A body beyond this ends the transfer with an error instead of filling memory and disk:
+    // room for a catalogue at its unpacked limit, stored uncompressed.
+    size_t maxBodyBytes = size_t(65) << 20;
     // Headless runs never wait for the clock, so a transfer would end at whatever frame the
     // network happened to finish in. With this set, a poll of an unfinished transfer waits for
     // it to end (within the limits above): it ends at the same frame every time. A window
@@ -48,6 +49,8 @@ public:
     const std::string& error() const { return error_; }
     long status() const { return status_; }
     const std::vector<unsigned char>& body() const { return body_; }
+    // The body moved out, for a caller that keeps it past the request.
+    std::vector<unsigned char> takeBody() { return std::move(body_); }
 
     struct Impl;
 

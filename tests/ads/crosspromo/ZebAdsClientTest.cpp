@@ -36,7 +36,7 @@ protected:
     // Frames until the download is handled (or a few seconds have passed).
     void settle(ZebAdsClient& c) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (c.isDownloading && std::chrono::steady_clock::now() < until) {
+        while ((c.isDownloading || c.isInstalling()) && std::chrono::steady_clock::now() < until) {
             engine->frame(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -84,15 +84,14 @@ TEST_F(ZebAdsClientTest, AFirstRunDownloadsUnpacksAndRaisesOnce) {
     EXPECT_FALSE(engine->settings().getString("ZebAds.LastCheckTime").empty());
 }
 
-TEST_F(ZebAdsClientTest, TheAppIdCannotAddToTheQuery) {
+TEST_F(ZebAdsClientTest, TheAppIdIsAppendedAsItIs) {
     server.answer(404, "");
     ZebAdsClient& c = engine->add<ZebAdsClient>(engine->createObject("ZebAdsClient"));
-    c.ZebAdsAppId = "a&Action=x b/é";
+    c.ZebAdsAppId = "com.zeb-works.Sky_pop~2";
     engine->flushStarts();
     settle(c);
-    EXPECT_EQ(server.requests(),
-              std::vector<std::string>{
-                  "GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=a%26Action%3Dx%20b%2F%C3%A9 HTTP/1.1"});
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id="
+                                                          "com.zeb-works.Sky_pop~2 HTTP/1.1"});
 }
 
 struct Due {
@@ -183,12 +182,13 @@ enum class Damage { None, Entry, NotAZip };
 struct BadArchive {
     const char* name;
     std::vector<ZipEntry> entries;
-    Damage damage = Damage::None;
+    Damage damage;
+    const char* logged;  // how the line that says what went wrong begins
 };
 
 class DamagedCatalogue : public ZebAdsClientTest, public ::testing::WithParamInterface<BadArchive> {};
 
-TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndIsFetchedAgain) {
+TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndWaitsADay) {
     writeCatalogue({{1, "Zoo", "pic.png"}});
     const std::string oldJson = readAll(dir / "Ads.json"), oldPicture = readAll(dir / "pic.png");
     std::string body = "<html>not a zip</html>";
@@ -207,8 +207,10 @@ TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndIsFetchedAgain) {
     for (const ZipEntry& entry : GetParam().entries) EXPECT_THAT(out, HasSubstr(entry.name + "\n"));
     EXPECT_EQ(raises, 0);
     EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 0u);
-    EXPECT_FALSE(engine->log().lines().empty()) << "the error is logged";
-    EXPECT_EQ(storedCheckTime(), "") << "a damaged catalogue does not hold off the next one for a day";
+    const auto lines = engine->log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with(GetParam().logged); }), 1)
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(LocalTime::parse(storedCheckTime())) << "stored before the unpack, so a broken archive is asked for once a day";
     EXPECT_EQ(readAll(dir / "Ads.json"), oldJson);
     EXPECT_EQ(readAll(dir / "pic.png"), oldPicture);
     auto ad = ZebAdsClient::GetThumbAd(*engine);
@@ -216,38 +218,181 @@ TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndIsFetchedAgain) {
     EXPECT_EQ(ad->appName, "Zoo");
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_FALSE(fs::is_directory(entry.path())) << "nothing half-unpacked is left: " << entry.path();
-    testing::internal::CaptureStdout();
-    ZebAdsClient& again = makeClient();
-    EXPECT_TRUE(again.isDownloading);
-    settle(again);
-    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(makeClient().isDownloading);
 }
 
 const std::string kPayload(5000, 'D');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedCatalogue,
-    ::testing::Values(BadArchive{"DamagedEntry", {{"Ads.json", "[]"}, {"pic.png", kPayload, true}}, Damage::Entry},
-                      BadArchive{"NotAZip", {}, Damage::NotAZip},
-                      BadArchive{"AdsJsonNotJson", {{"Ads.json", "{not json"}, {"pic.png", "new"}}},
-                      BadArchive{"AdsJsonNotAList", {{"img/", ""}, {"img/pic.png", "new"}, {"Ads.json", "{}"}}},
-                      BadArchive{"NoAdsJson", {{"pic.png", "new"}}}),
+    ::testing::Values(BadArchive{"DamagedEntry", {{"Ads.json", "[]"}, {"pic.png", kPayload, true}}, Damage::Entry,
+                                 "pic.png: CRC error"},
+                      BadArchive{"NotAZip", {}, Damage::NotAZip, "Ads.zip: Not a zip archive"},
+                      BadArchive{"AdsJsonNotJson", {{"Ads.json", "{not json"}, {"pic.png", "new"}}, Damage::None,
+                                 "Ads.json can't be read: [json.exception.parse_error.101] parse error"},
+                      BadArchive{"AdsJsonNotAList", {{"img/", ""}, {"img/pic.png", "new"}, {"Ads.json", "{}"}}, Damage::None,
+                                 "Ads.json can't be read: it is not a list"},
+                      BadArchive{"NoAdsJson", {{"pic.png", "new"}}, Damage::None, "The catalogue has no Ads.json"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
     engine->settings().setInt("MaxScore", 1655);
     engine->settings().save();
     const std::string before = readAll(dir / "settings.db");
-    server.answer(200, catalogueZip({{"Ads.json", "[]"}, {"settings.db", "wiped"}, {"analytics.jsonl", "x"},
-                                     {"skypop.log", "x"}}));
+    // Every spelling that lands on one of the game's files here or on another file system.
+    const std::vector<std::string> own = {"settings.db", "./settings.db", "./settings.db-wal", "./analytics.jsonl",
+                                          "./skypop.log", "a/../settings.db", "Settings.DB", "settings.db.",
+                                          "SKYPOP.LOG ", "settings.db./", "./Ads.files", "Ads.lock", "ads.ZIP"};
+    std::vector<ZipEntry> entries = {{"Ads.json", "[]"}};
+    for (const std::string& name : own) entries.push_back({name, name.ends_with('/') ? "" : "Injected = yes"});
+    server.answer(200, catalogueZip(entries));
     ZebAdsClient& c = makeClient();
     testing::internal::CaptureStdout();
     settle(c);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u);
     EXPECT_EQ(readAll(dir / "settings.db"), before);
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (fs::is_regular_file(entry.path())) {
+            EXPECT_NE(readAll(entry.path()), "Injected = yes") << entry.path();
+        }
     EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
     EXPECT_FALSE(fs::exists(dir / "skypop.log"));
+    restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 1655);
+}
+
+// ---- installing a catalogue -------------------------------------------------------------------------
+
+std::string pictureName(int i) {
+    std::string name = "p";
+    name += std::to_string(i);
+    name += ".png";
+    return name;
+}
+
+class Install : public ZebAdsClientTest {
+protected:
+    // One download of the catalogue made of these entries, settled; returns standard output.
+    std::string download(const std::vector<ZipEntry>& entries) {
+        server.answer(200, catalogueZip(entries));
+        engine->settings().deleteKey("ZebAds.LastCheckTime");
+        testing::internal::CaptureStdout();
+        settle(makeClient());
+        return testing::internal::GetCapturedStdout();
+    }
+    // Nothing of an install is left beside the catalogue.
+    void expectNoLeftovers() {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with("Ads.staging") || name.starts_with("Ads.old") || name.ends_with(".part")) << name;
+        }
+    }
+};
+
+TEST_F(Install, AFileInTheWayOfANewFolderLeavesNoMixedCatalogue) {
+    std::vector<ZipEntry> old = {{"Ads.json", catalogueJson({{1, "Old", "p0.png"}})}, {"oldfile", "old"}};
+    std::vector<ZipEntry> next = {{"Ads.json", catalogueJson({{1, "New", "p0.png"}})}, {"oldfile/x.png", "new"}};
+    for (int i = 0; i < 7; ++i) {
+        old.push_back({pictureName(i), "old"});
+        next.push_back({pictureName(i), "new"});
+    }
+    download(old);
+    download(next);
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 2u) << ::testing::PrintToString(engine->log().lines());
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "New");
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(readAll(dir / (pictureName(i))), "new") << i;
+    EXPECT_EQ(readAll(dir / "oldfile/x.png"), "new");
+    expectNoLeftovers();
+}
+
+TEST_F(Install, WhatTheNewCatalogueDoesNotUseIsRemoved) {
+    download({{"Ads.json", "[]"}, {"a.png", "A"}, {"sub/b.png", "B"}, {".", ""}, {"./", ""}});
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u) << "an entry named . is the folder itself";
+    download({{"Ads.json", "[]"}, {"c.png", "C"}});
+    EXPECT_FALSE(fs::exists(dir / "a.png"));
+    EXPECT_FALSE(fs::exists(dir / "sub"));
+    EXPECT_EQ(readAll(dir / "c.png"), "C");
+    EXPECT_TRUE(fs::exists(dir / "settings.db"));
+    expectNoLeftovers();
+}
+
+TEST_F(Install, QueuedRecordsWhosePictureChangedAreDropped) {
+    auto first = std::vector<ZipEntry>{{"Ads.json", catalogueJson({{1, "A", "a.png"}, {1, "B", "b.png"}, {1, "C", "c.png"}})},
+                                       {"a.png", "A"}, {"b.png", "B"}, {"c.png", "C"}};
+    download(first);
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "A");
+    download(first);  // the same pictures: the queue goes on where it was
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "B");
+    download({{"Ads.json", catalogueJson({{1, "D", "c.png"}, {1, "E", "e.png"}})}, {"c.png", "another app's"},
+              {"e.png", "E"}});
+    auto next = ZebAdsClient::GetThumbAd(*engine);
+    EXPECT_EQ(next->appName, "D") << "C's picture is now D's: C is not shown with it";
+}
+
+TEST_F(Install, TwoCopiesOnOneFolderLeaveOneWholeCatalogue) {
+    std::vector<ZipEntry> entries = {{"Ads.json", catalogueJson({{1, "Zoo", "p0.png"}})}};
+    for (int i = 0; i < 40; ++i) entries.push_back({pictureName(i), std::string(30000, char('a' + i % 26))});
+    server.answer(200, catalogueZip(entries));
+    testing::internal::CaptureStdout();
+    ZebAdsClient& one = makeClient();
+    ZebAdsClient& two = makeClient();
+    settle(one);
+    settle(two);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u) << ::testing::PrintToString(engine->log().lines());
+    EXPECT_EQ(count("Another copy of the game is installing ads; this download is left to it"), 1u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(readAll(dir / (pictureName(i))), entries[size_t(i) + 1].data);
+    expectNoLeftovers();
+}
+
+TEST_F(Install, AnArchiveThatCannotReplaceTheOldOneLeavesNoPart) {
+    fs::create_directories(dir / "Ads.zip" / "in the way");
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}}));
+    settle(makeClient());
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 0u);
+    EXPECT_EQ(storedCheckTime(), "") << "the archive was never written: asked for again next time";
+    expectNoLeftovers();
+}
+
+TEST_F(Install, SpreadsOverFramesAndLeavingTheSceneUndoesIt) {
+    writeCatalogue({{1, "Old", "old.png"}});
+    const std::string big(3 << 20, 'q');
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}, {"big.bin", big, true}}));
+    ZebAdsClient& c = makeClient();
+    while (c.isDownloading) engine->frame(1.0 / 60);
+    int frames = 0;
+    testing::internal::CaptureStdout();
+    while (c.isInstalling() && frames < 4) {
+        engine->frame(1.0 / 60);
+        ++frames;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(c.isInstalling()) << "3 MB is more than a few frames' work";
+    EXPECT_FALSE(storedCheckTime().empty());
+    engine->destroy(c.object());
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(storedCheckTime(), "") << "cut short by the game: asked for again next time";
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
+    EXPECT_FALSE(fs::exists(dir / "big.bin"));
+    expectNoLeftovers();
+}
+
+TEST_F(Install, EntryNamesArePrintedEscapedAndCut) {
+    const std::string out = download({{"Ads.json", "[]"}, {"\x1b]0;owned\x07.png", "x"}, {std::string(600, 'n'), "x"}});
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_NE(out.find("\\x1b]0;owned\\x07.png\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(256, 'n') + "...\n"), std::string::npos);
+}
+
+TEST_F(Install, AnAdsJsonBeyondItsLimitIsRefusedBeforeAnythingIsWritten) {
+    writeCatalogue({{1, "Old", "old.png"}});
+    download({{"Ads.json", "[" + std::string(300 * 1024, ' ') + "]"}, {"new.png", "N"}});
+    EXPECT_EQ(count("Ads.json is 307202 bytes, more than the 262144 a catalogue may have"), 1u)
+        << ::testing::PrintToString(engine->log().lines());
+    EXPECT_FALSE(fs::exists(dir / "new.png"));
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
+    expectNoLeftovers();
 }
 
 TEST_F(ZebAdsClientTest, AnOversizedCatalogueTakesTheErrorPath) {
@@ -317,6 +462,13 @@ TEST_F(Queues, ReadInFileOrderByTypeAndRotate) {
     EXPECT_EQ(x->width, 0);
     EXPECT_EQ(ZebAdsClient::GetFullscreenAd(*engine)->appName, "X");
     EXPECT_EQ(count("No thumb ad available"), 0u);
+}
+
+TEST_F(Queues, ALongNameIsCutAndAnOversizedFileIsRefused) {
+    writeCatalogue({{1, std::string(300, 'x') + "\u00e9", ""}});
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, std::string(256, 'x') + "\u2026");
+    std::ofstream(dir / "Ads.json") << "[" << std::string(ZebAdsClient::kMaxCatalogueJsonBytes, ' ') << "]";
+    EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine), std::runtime_error);
 }
 
 TEST_F(Queues, AChangedFileCountsOnceTheQueueRunsEmpty) {

@@ -48,17 +48,24 @@ TEST_F(ZipUnpackerTest, ReservedNamesArePassedOverAndTheirFilesKept) {
     std::ofstream(out / "settings.db") << "the best score";
     makeZip(archive(), {{"settings.db", "wiped"}, {"settings.db-wal", "w"}, {"Ads.json", "[]"}});
     UnpackLimits limits;
-    limits.reservedPrefixes = {"settings.db"};
+    limits.isReserved = [](std::string_view path) { return path.starts_with("settings.db"); };
     EXPECT_EQ(unpack(limits).size(), 3u);
     EXPECT_EQ(readAll(out / "settings.db"), "the best score");
     EXPECT_FALSE(fs::exists(out / "settings.db-wal"));
     EXPECT_EQ(readAll(out / "Ads.json"), "[]");
 }
 
-TEST(EntryNames, SafeAndUnsafe) {
-    for (const char* ok : {"a", "a/b.png", "img/", "a..b", "..a/b"}) EXPECT_TRUE(isSafeEntryName(ok)) << ok;
-    for (const char* bad : {"", "..", "../a", "a/..", "a/../b", "/a", "a\\b", "c:", "C:/a"})
-        EXPECT_FALSE(isSafeEntryName(bad)) << bad;
+TEST(EntryNames, NormalisedAsTheyAreWrittenOrRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a", "a"},     {"a/b.png", "a/b.png"}, {"img/", "img"}, {"a..b", "a..b"}, {"..a/b", "..a/b"},
+        {"./a", "a"},   {"a//b/./c", "a/b/c"},  {".", ""},       {"./", ""},       {"", nullptr},
+        {"..", nullptr}, {"../a", nullptr},     {"a/..", nullptr}, {"a/../b", nullptr}, {"/a", nullptr},
+        {"a\\b", nullptr}, {"c:", nullptr},   {"C:/a", nullptr}};
+    for (auto [name, want] : cases) {
+        auto got = normalisedEntryName(name);
+        if (want) EXPECT_EQ(got, std::optional<std::string>(want)) << name;
+        else EXPECT_FALSE(got) << name;
+    }
 }
 
 TEST_F(ZipUnpackerTest, ADamagedEntryStopsTheLoopAndKeepsWhatCameBefore) {
@@ -78,14 +85,73 @@ TEST_F(ZipUnpackerTest, ABodyThatIsNotAZipIsAnError) {
     EXPECT_THROW(unpack(), std::runtime_error);
 }
 
-TEST_F(ZipUnpackerTest, UnpackedBytesPastTheLimitStopWithoutAPartialFile) {
-    makeZip(archive(), {{"small.txt", "ok"}, {"huge.bin", std::string(1 << 20, 'z')}});
+struct Oversized {
+    const char* name;
     UnpackLimits limits;
-    limits.maxTotalBytes = 64 * 1024;
-    EXPECT_THROW(unpack(limits), std::runtime_error);
-    EXPECT_EQ(readAll(out / "small.txt"), "ok");
-    EXPECT_FALSE(fs::exists(out / "huge.bin"));
-    EXPECT_FALSE(fs::exists(out / "huge.bin.part"));
+    const char* says;
+};
+
+class ArchiveLimits : public ZipUnpackerTest, public ::testing::WithParamInterface<Oversized> {};
+
+// Refused from the archive's directory, before a byte is written.
+TEST_P(ArchiveLimits, AreCheckedBeforeAnythingIsWritten) {
+    std::vector<ZipEntry> entries = {{"small.txt", "ok"}, {"big.bin", std::string(200000, 'z')}};
+    for (int i = 0; i < 8; ++i) entries.push_back({"e" + std::to_string(i), "x"});
+    makeZip(archive(), entries);
+    try {
+        ZipUnpacker unpacker(archive(), out, GetParam().limits);
+        ADD_FAILURE() << "the archive is beyond the limits";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLimits,
+                         ::testing::Values(Oversized{"Entries", {.maxEntries = 9, .isReserved = {}}, "10 entries"},
+                                           Oversized{"OneEntry", {.maxEntryBytes = 100000, .isReserved = {}},
+                                                     "big.bin: 200000 bytes"},
+                                           Oversized{"Total", {.maxTotalBytes = 150000, .isReserved = {}},
+                                                     "unpacks to 200010 bytes"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Sets the sizes an entry declares, in its local header and in the directory, as a hostile
+// archive may: the bytes inflate to far more than the directory says.
+void declareSize(const fs::path& file, uint32_t size) {
+    std::string bytes = readAll(file);
+    auto patch = [&](const char* signature, size_t offset) {
+        const size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int k = 0; k < 4; ++k) bytes[at + offset + size_t(k)] = char((size >> (8 * k)) & 0xff);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(ZipUnpackerTest, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
+    makeZip(archive(), {{"bomb.bin", std::string(4 << 20, '\0')}});
+    declareSize(archive(), 1000);
+    EXPECT_THROW(unpack(), std::runtime_error);
+    EXPECT_FALSE(fs::exists(out / "bomb.bin"));
+    EXPECT_FALSE(fs::exists(out / "bomb.bin.part"));
+}
+
+TEST_F(ZipUnpackerTest, StepsDoAboutTheirBudgetAndEndWithTheSameFiles) {
+    const std::string big(100000, 'b');
+    makeZip(archive(), {{"a.txt", "A"}, {"big.bin", big}, {"img/", ""}, {"img/c.txt", "C"}});
+    ZipUnpacker unpacker(archive(), out, {});
+    std::vector<std::string> names;
+    int steps = 1;
+    while (!unpacker.step(16384, [&](std::string_view n) { names.emplace_back(n); })) {
+        ++steps;
+        ASSERT_LT(steps, 100);
+    }
+    EXPECT_GE(steps, 6) << "100 kB in 16 kB slices";
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "big.bin", "img/", "img/c.txt"}));
+    EXPECT_EQ(readAll(out / "big.bin"), big);
+    EXPECT_EQ(readAll(out / "img/c.txt"), "C");
+    EXPECT_TRUE(unpacker.step(16384, [](std::string_view) {}));
 }
 
 TEST_F(ZipUnpackerTest, AFileInTheWayOfAFolderIsAnError) {
