@@ -41,7 +41,8 @@ double seconds(const std::string& option, const std::string& text) {
 std::string usageText() {
     return "usage: skypop [--data-dir DIR] [--config FILE] [--ad-service URL] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
            "       skypop --headless [--fps N] (--seconds S | --frames N) [--script FILE] [--log FILE]\n"
-           "              [--dump-state FILE] [--live-network] [...the options above]\n";
+           "              [--dump-state FILE] [--clock YYYY-MM-DDTHH:MM:SS] [--live-network]\n"
+           "              [...the options above]\n";
 }
 
 Options parseCommandLine(const std::vector<std::string>& args) {
@@ -87,6 +88,11 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--stats") o.stats = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--live-network") o.liveNetwork = true;
+        else if (a == "--clock") {
+            const std::string& v = value();
+            o.clock = LocalTime::parseIso(v);
+            if (!o.clock) throw UsageError("--clock: '" + v + "' is not a date and time (YYYY-MM-DDTHH:MM:SS)");
+        }
         else if (a == "--fps") {
             o.fps = number<int>(a, value());
             if (o.fps < 1 || o.fps > 1000) throw UsageError("--fps: must be between 1 and 1000");
@@ -116,7 +122,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     } else {
         for (auto [given, name] : {std::pair{bool(o.seconds), "--seconds"}, {bool(o.frames), "--frames"},
                                    {bool(o.script), "--script"}, {bool(o.dumpState), "--dump-state"},
-                                   {o.liveNetwork, "--live-network"}})
+                                   {o.liveNetwork, "--live-network"}, {bool(o.clock), "--clock"}})
             if (given) throw UsageError(std::string(name) + ": only with --headless");
     }
     if (o.logFile) checkOutputPath(*o.logFile, "--log", o.dataDir);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/LocalTime.h"
+
 namespace sky {
 
 // Bad input: ends the program with exit status 2 and this message, naming the place.
@@ -30,6 +32,9 @@ struct Options {
     // Headless runs wait for a transfer in flight at a fixed point of the frame sequence, so a
     // run is the same with a network; this lets it run on the wall clock as a window does.
     bool liveNetwork = false;
+    // The local date and time the run starts at, advancing with the run's own time, so that
+    // the times it stores are the same on every run.
+    std::optional<LocalTime> clock;
     int fps = 60;
     std::optional<double> seconds;
     std::optional<long> frames;

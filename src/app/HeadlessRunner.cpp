@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/time/LocalTime.h"
 
 namespace sky {
 
@@ -50,12 +51,17 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
     };
     const double dt = 1.0 / o.fps;
     const long frames = o.frames ? *o.frames : long(std::llround(*o.seconds * o.fps));  // bounded by the parser
+    double now = 0;  // unscaled time at the frame being run
+    struct ClockBack {
+        ~ClockBack() { LocalTime::setClock({}); }
+    } clockBack;
+    if (o.clock) LocalTime::setClock([start = *o.clock, &now] { return start.plusSeconds(int64_t(now)); });
     std::unique_ptr<Canvas> canvas;  // made on the first screenshot only
     std::vector<Vec2> releases;     // taps release one frame after their press
     size_t next = 0;
 
     for (long f = 0; f < frames; ++f) {
-        const double now = double(f + 1) * dt;  // unscaled time at this frame
+        now = double(f + 1) * dt;
         for (Vec2 p : releases) e.pointerUp(kScriptPointer, p);
         releases.clear();
 

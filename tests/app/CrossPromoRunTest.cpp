@@ -1,6 +1,7 @@
 // The program with its ad service: the option, and a real run against the reference service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,8 @@
 
 #include "support/ProgramRun.h"
 #include "support/PythonServer.h"
+#include "support/TestHttpServer.h"
+#include "support/ZipMaker.h"
 
 namespace sky::test {
 namespace {
@@ -38,10 +41,8 @@ TEST_F(CrossPromoRun, TheTitleShowsTheDemoCatalogueFromTheReferenceService) {
     ReferenceService service(dir);
     ASSERT_TRUE(service.up()) << "python3 and tools/ad-service/serve.py are needed";
     const std::string data = (dir / "data").string();
-    // A headless run never waits for the network: a few quick runs at most, until one outlasts
-    // the download. Each finds the catalogue due, since only a completed one stores its time.
-    for (int attempt = 0; attempt < 5 && !fs::exists(dir / "data" / "Ads.json"); ++attempt)
-        ASSERT_EQ(run("--headless --seconds 60 --scene Home --data-dir " + data + " --ad-service " + service.url()), 0);
+    // A headless run waits for the transfer at a fixed frame: one short run is enough.
+    ASSERT_EQ(run("--headless --seconds 1 --scene Home --data-dir " + data + " --ad-service " + service.url()), 0);
     ASSERT_TRUE(fs::exists(dir / "data" / "Ads.json"));
     EXPECT_NE(readAll(dir / "out").find("Ads.json\n"), std::string::npos) << "entry names on standard output";
     EXPECT_TRUE(fs::exists(dir / "data" / "kite_day_thumb.png"));
@@ -64,15 +65,56 @@ TEST_F(CrossPromoRun, AnAppTheServiceDoesNotKnowIsLoggedAsNotFound) {
     ReferenceService service(dir);
     ASSERT_TRUE(service.up());
     std::ofstream(dir / "config.json") << R"({"appId": "nobody", "adServiceBaseUrl": ")" << service.url() << R"("})";
-    std::string log;
-    for (int attempt = 0; attempt < 5 && log.find("Error while downloading") == std::string::npos; ++attempt) {
-        ASSERT_EQ(run("--headless --seconds 60 --scene Home --data-dir " + (dir / "data").string() + " --config " +
-                      (dir / "config.json").string() + " --log " + (dir / "log").string()), 0);
-        log = readAll(dir / "log");
-    }
+    ASSERT_EQ(run("--headless --frames 2 --scene Home --data-dir " + (dir / "data").string() + " --config " +
+                  (dir / "config.json").string() + " --log " + (dir / "log").string()), 0);
+    const std::string log = readAll(dir / "log");
     EXPECT_NE(log.find("Error while downloading ads = 404 Not Found\nWill try again to download ads in 10 mins\n"),
               std::string::npos) << log;
     EXPECT_FALSE(fs::exists(dir / "data" / "Ads.zip"));
+}
+
+// The same script, seed, start time and server answer: the same log, dump and standard output,
+// byte for byte, however slow the network is.
+TEST_F(CrossPromoRun, TwoRunsWithANetworkAreTheSameByteForByte) {
+    std::vector<ZipEntry> demo;
+    for (const auto& file : fs::directory_iterator(fs::path(SKYPOP_ASSET_DIR) / "../tools/ad-service/catalogues/skypop"))
+        demo.push_back({file.path().filename().string(), readAll(file.path())});
+    std::sort(demo.begin(), demo.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
+    makeZip(dir / "demo.zip", demo);
+    TestHttpServer slow;  // answers later than a headless run takes to play seven seconds
+    slow.answer(200, readAll(dir / "demo.zip"));
+    slow.setMode(TestHttpServer::Mode::Slow);
+    write("play.txt", inDir("0.05 dump-state DIR/early.json\n3 tap-object ZebThumbAd\n6 dump-state DIR/late.json\n"));
+    std::vector<std::string> seen;
+    for (const char* copy : {"one", "two"}) {
+        ASSERT_EQ(run("--headless --seconds 7 --seed 7 --clock 2026-12-24T09:30:00 --data-dir " + (dir / copy).string() +
+                      " --ad-service " + slow.baseUrl() + " --script " + (dir / "play.txt").string() + " --log " +
+                      (dir / "log").string()), 0) << err();
+        seen.push_back(readAll(dir / "log") + "\n--\n" + readAll(dir / "early.json") + "\n--\n" +
+                       readAll(dir / "late.json") + "\n--\n" + readAll(dir / "out"));
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_NE(seen[0].find("\"ZebAds.LastCheckTime\": \""), std::string::npos) << "the catalogue came in both runs";
+    EXPECT_NE(seen[0].find("\"ZebAdsConfirm\""), std::string::npos) << "a thumbnail was there to tap";
+}
+
+// A window's pace, kept for the tests that need to see a transfer in flight over many frames.
+TEST_F(CrossPromoRun, ALiveNetworkRunLeavesASlowTransferInFlight) {
+    TestHttpServer slow;
+    slow.setMode(TestHttpServer::Mode::Stall);
+    ASSERT_EQ(run("--headless --frames 30 --live-network --data-dir " + (dir / "data").string() + " --ad-service " +
+                  slow.baseUrl() + " --log " + (dir / "log").string()), 0) << err();
+    EXPECT_EQ(readAll(dir / "log").find("Error while downloading"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "data" / "Ads.zip"));
+    EXPECT_EQ(slow.requests().size(), 1u);
+}
+
+TEST_F(CrossPromoRun, AClockThatIsNoDateIsRefused) {
+    for (const char* bad : {"2026-02-30T10:00:00", "2026-12-24 10:00:00", "tomorrow"}) {
+        EXPECT_EQ(run(std::string("--headless --frames 1 --clock '") + bad + "' --data-dir " + (dir / "d").string()), 2);
+        EXPECT_NE(err().find("--clock"), std::string::npos) << bad;
+        EXPECT_FALSE(fs::exists(dir / "d"));
+    }
 }
 
 }  // namespace

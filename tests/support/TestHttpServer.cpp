@@ -95,7 +95,8 @@ void TestHttpServer::serve(int client) {
     if (mode == Mode::Reset) {
         linger l{1, 0};  // closing with no linger time sends a reset
         ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    } else if (mode == Mode::Answer) {
+    } else if (mode == Mode::Answer || mode == Mode::Slow) {
+        if (mode == Mode::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sendAll(head + body);
     } else if (mode == Mode::Truncate) {
         sendAll(head + body.substr(0, body.size() / 2));

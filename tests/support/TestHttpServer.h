@@ -16,6 +16,7 @@ public:
         Reset,     // the connection is reset before any answer
         Truncate,  // the headers promise the whole body, half of it comes, then the connection closes
         Stall,     // the headers, promising a body, and nothing more until the server stops
+        Slow,      // status and body as set, a third of a second late
     };
 
     TestHttpServer();

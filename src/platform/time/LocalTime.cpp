@@ -54,7 +54,41 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::function<LocalTime()>& clockOverride() {
+    static std::function<LocalTime()> clock;
+    return clock;
+}
+
+}  // namespace
+
+void LocalTime::setClock(std::function<LocalTime()> clock) { clockOverride() = std::move(clock); }
+
+std::optional<LocalTime> LocalTime::parseIso(std::string_view text) {
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    auto field = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+        return std::nullopt;
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > lengths[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+    return fromFields(year, month, day, hour, minute, second);
+}
+
 LocalTime LocalTime::now() {
+    if (const auto& clock = clockOverride()) return clock();
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

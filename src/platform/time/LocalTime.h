@@ -3,6 +3,7 @@
 // locale: the locale's date, a blank, its time ("12/23/2026 06:11:28 AM" in en_US,
 // "23.12.2026 06:11:28" in de_DE), and the parser that reads that form back.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,11 @@ namespace sky {
 
 class LocalTime {
 public:
+    // The user's clock, or the one set with setClock.
     static LocalTime now();
+    // A clock of the caller's in place of the user's (an empty one puts the user's back): a
+    // headless run that names its start time gives the same stored times on every run.
+    static void setClock(std::function<LocalTime()> clock);
     // 1 January of the year 1, 00:00:00: what a time never stored counts as.
     static LocalTime earliest();
     static LocalTime fromFields(int year, int month, int day, int hour, int minute, int second);
@@ -19,6 +24,9 @@ public:
     std::string toText() const;
     // Nothing when the text is not a date and time in the locale's form.
     static std::optional<LocalTime> parse(std::string_view text);
+    // "YYYY-MM-DDTHH:MM:SS", whatever the locale; nothing for text of another form or a day
+    // that does not exist.
+    static std::optional<LocalTime> parseIso(std::string_view text);
 
     LocalTime plusSeconds(int64_t seconds) const { return LocalTime(seconds_ + seconds); }
     // Wall-clock hours from `earlier` to this time, fractions included (negative when earlier is later).
