@@ -59,7 +59,13 @@ json readCatalogue(const fs::path& file) {
     whole << in.rdbuf();
     json list;
     try {
-        list = json::parse(whole.str());
+        // A list of flat records: nothing real nests deeper than this, and a file that does
+        // (128,000 brackets fit in the size limit) costs time to build and to free.
+        constexpr int kMaxDepth = 8;
+        list = json::parse(whole.str(), [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) throw std::runtime_error("Ads.json can't be read: it nests deeper than a catalogue does");
+            return true;
+        });
     } catch (const json::exception& x) {
         throw std::runtime_error(printable(std::string("Ads.json can't be read: ") + x.what()));
     }

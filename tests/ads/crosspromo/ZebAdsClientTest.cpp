@@ -489,9 +489,10 @@ TEST_F(Queues, NoCatalogueGivesNothing) {
 }
 
 TEST_F(Queues, ACatalogueThatIsNotAListIsAnErrorAndReadAgainNextTime) {
-    for (const char* bad : {"{not json", R"({"AdvertType": 1})"}) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& bad : {std::string("{not json"), std::string(R"({"AdvertType": 1})"), deep}) {
         std::ofstream(dir / "Ads.json") << bad;
-        EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine), std::runtime_error) << bad;
+        EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine), std::runtime_error) << bad.substr(0, 20);
         EXPECT_TRUE(ZebAdsClient::thumbAds.empty());
     }
     writeCatalogue({{1, "Fixed", ""}});
