@@ -45,6 +45,11 @@ void TestHttpServer::setMode(Mode m) {
     mode_ = m;
 }
 
+void TestHttpServer::setReason(std::string reason) {
+    std::lock_guard lock(mutex_);
+    reason_ = std::move(reason);
+}
+
 std::vector<std::string> TestHttpServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -86,9 +91,15 @@ void TestHttpServer::serve(int client) {
             sent += size_t(n);
         }
     };
-    const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 500 ? "Internal Server Error" : "Status";
+    std::string reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 500 ? "Internal Server Error" : "Status";
+    {
+        std::lock_guard lock(mutex_);
+        if (!reason_.empty()) reason = reason_;
+    }
     // A stalled answer always promises a body, so the client is left waiting for it.
-    const size_t promised = mode == Mode::Stall ? std::max<size_t>(body.size(), 1) : body.size();
+    const size_t promised = mode == Mode::Trickle ? size_t(1) << 30
+                            : mode == Mode::Stall ? std::max<size_t>(body.size(), 1)
+                                                  : body.size();
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                              "\r\nContent-Type: application/zip\r\nConnection: close\r\nContent-Length: " +
                              std::to_string(promised) + "\r\n\r\n";
@@ -98,6 +109,12 @@ void TestHttpServer::serve(int client) {
     } else if (mode == Mode::Answer || mode == Mode::Slow) {
         if (mode == Mode::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sendAll(head + body);
+    } else if (mode == Mode::Trickle) {
+        sendAll(head);
+        for (size_t i = 0; !stop_; i = (i + 1) % std::max<size_t>(body.size(), 1)) {
+            sendAll(body.empty() ? std::string("x") : body.substr(i, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     } else if (mode == Mode::Truncate) {
         sendAll(head + body.substr(0, body.size() / 2));
     } else {

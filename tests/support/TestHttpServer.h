@@ -17,6 +17,7 @@ public:
         Truncate,  // the headers promise the whole body, half of it comes, then the connection closes
         Stall,     // the headers, promising a body, and nothing more until the server stops
         Slow,      // status and body as set, a third of a second late
+        Trickle,   // the headers, then the body a byte every 50 ms, fast enough never to count as slow
     };
 
     TestHttpServer();
@@ -24,6 +25,8 @@ public:
 
     void answer(int status, std::string body);
     void setMode(Mode m);
+    // The status line's reason phrase in place of the usual one.
+    void setReason(std::string reason);
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::vector<std::string> requests() const;
 
@@ -38,6 +41,7 @@ private:
     Mode mode_ = Mode::Answer;
     int status_ = 200;
     std::string body_;
+    std::string reason_;
     std::vector<std::string> requests_;
     std::thread thread_;
 };

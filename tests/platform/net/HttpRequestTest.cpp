@@ -92,6 +92,38 @@ TEST(HttpRequest, ABodyPastTheCapEndsTheTransfer) {
     EXPECT_TRUE(r->body().empty());
 }
 
+TEST(HttpRequest, ATrickleEndsAtTheTotalTimeLimit) {
+    TestHttpServer server;
+    server.setMode(TestHttpServer::Mode::Trickle);
+    HttpOptions o = quick();
+    o.totalTimeoutSeconds = 1;
+    auto r = HttpRequest::get(server.baseUrl() + "/slow", o);
+    finish(*r);
+    ASSERT_TRUE(r->isDone());
+    EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
+}
+
+TEST(HttpRequest, AReasonPhraseIsEscapedAndCut) {
+    TestHttpServer server;
+    server.answer(503, "");
+    server.setReason("\x1b]0;owned\x07" + std::string(5000, 'r'));
+    auto r = HttpRequest::get(server.baseUrl() + "/", quick());
+    finish(*r);
+    EXPECT_EQ(r->error(), "503 \\x1b]0;owned\\x07" + std::string(128 - 16, 'r') + "...");
+}
+
+// Waiting in the poll: one poll sees the transfer to its end, however late the answer comes.
+TEST(HttpRequest, AWaitingPollReturnsOnceTheTransferHasEnded) {
+    TestHttpServer server;
+    server.answer(200, "late");
+    server.setMode(TestHttpServer::Mode::Slow);
+    HttpOptions o = quick();
+    o.waitInPoll = true;
+    auto r = HttpRequest::get(server.baseUrl() + "/", o);
+    EXPECT_TRUE(r->poll());
+    EXPECT_EQ(std::string(r->body().begin(), r->body().end()), "late");
+}
+
 TEST(HttpRequest, DroppingARunningTransferDoesNotWait) {
     TestHttpServer server;
     server.setMode(TestHttpServer::Mode::Stall);
