@@ -85,7 +85,7 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
 }  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
-    const std::string text = readInputFile(file);
+    const std::string text = readInputFile(file, kMaxConfigBytes);
     // Ordered: extras reach the ad network in the order the file gives them.
     nlohmann::ordered_json j;
     try {

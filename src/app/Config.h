@@ -2,6 +2,7 @@
 // Configuration that is not part of the scenes: where the ad service lives and which ad
 // network units to ask for. Read from a JSON file given with --config, else from the
 // skypop.json shipped beside the art.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "platform/adnet/SimulatedAdNetwork.h"
 
 namespace sky {
+
+// The shipped file is well under a kilobyte; past this a file is not a configuration.
+inline constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 
 struct Config {
     std::string adServiceBaseUrl;      // empty: no cross-promotion downloads

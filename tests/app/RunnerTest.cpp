@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ScriptUnknownCommand", "--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
                       BadInput{"ScriptMissing", "--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
                       BadInput{"ConfigMissing", "--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
+                      BadInput{"ConfigIsAFolder", "--headless --seconds 1 --config DIR", nullptr, ": is a folder"},
+                      BadInput{"ScriptIsAFolder", "--headless --seconds 1 --script DIR", nullptr, ": is a folder"},
+                      BadInput{"ConfigEndless", "--headless --frames 3 --config /dev/zero", nullptr, "/dev/zero: is over the limit of"},
+                      BadInput{"ScriptEndless", "--headless --frames 3 --script /dev/zero", nullptr, "/dev/zero: is over the limit of"},
                       BadInput{"FpsNotANumber", "--headless --seconds 1 --fps zero", nullptr, "--fps"},
                       BadInput{"NoLength", "--headless", nullptr, "needs --seconds"},
                       BadInput{"UnknownScene", "--headless --frames 3 --scene Nowhere", nullptr, "--scene: 'Nowhere' is not a scene"},
@@ -106,6 +111,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ScriptDumpIntoAFolder", "--headless --frames 3 --script DIR/bad.txt", "1 dump-state DIR\n", "bad.txt:1: dump-state"},
                       BadInput{"ControlBytesEscaped", "--headless --frames 3 --script DIR/bad.txt", "1 tap\x1b[2J 1 1\n", "'tap\\x1b[2J'"}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+// A script or configuration far past any honest size (sparse, so the test writes nothing) is
+// refused by its size, and a named pipe with no writer reads as empty instead of waiting forever.
+TEST_F(Runner, HugeFilesAreRefusedAndPipesWithoutAWriterReadAsEmpty) {
+    const auto huge = dir / "huge";
+    std::ofstream(huge).put('\n');
+    std::filesystem::resize_file(huge, std::uintmax_t(1) << 30);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--script " + huge.string(), 2, "huge: is over the limit of 1048576 bytes"},
+                          Case{"--config " + huge.string(), 2, "huge: is over the limit of 1048576 bytes"},
+                          Case{"--script " + (dir / "pipe").string(), 0, ""},
+                          Case{"--config " + (dir / "pipe").string(), 2, "pipe: not valid JSON"}}) {
+        EXPECT_EQ(run("--headless --frames 3 --data-dir " + (dir / "data").string() + " " + c.args), c.status) << c.args << err();
+        EXPECT_NE(err().find(c.message), std::string::npos) << err();
+    }
+}
 
 // Refused runs must leave a data folder exactly as they found it, even when an output names its
 // settings file.
