@@ -84,9 +84,13 @@ int run(int argc, char** argv) {
         windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
-    engine.settings().onCannotKeep([&](const std::string& reason) {
+    // Said once. A save that failed (a full disk) is tried again at every later one, so then the
+    // line promises nothing it cannot keep: saving may resume without another word.
+    engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
         std::cerr << "skypop: settings in " << printable(options.dataDir.string())
-                  << " cannot be kept; scores will not be saved (" << printable(reason) << ")\n";
+                  << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
+                             : " cannot be kept; scores will not be saved (")
+                  << printable(reason) << ")\n";
     });
 
     if (options.headless) {
