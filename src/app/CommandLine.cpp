@@ -23,12 +23,6 @@ template <class T> T number(const std::string& option, const std::string& text) 
     return value;
 }
 
-// A file to read: anything that exists and is not a folder (a pipe from the shell will do).
-bool readable(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec) && !std::filesystem::is_directory(p, ec);
-}
-
 double seconds(const std::string& option, const std::string& text) {
     // from_chars for double is in our library, but keep the check on what it accepts explicit.
     double v = number<double>(option, text);
@@ -61,8 +55,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         }
         else if (a == "--config") {
             o.configFile = value();
-            if (!readable(*o.configFile))
-                throw UsageError("--config: " + o.configFile->string() + ": no such file");
+            checkInputPath(*o.configFile, a);
         } else if (a == "--ad-service") {
             o.adService = value();
             checkAdServiceAddress("--ad-service", *o.adService);
@@ -102,8 +95,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             if (*o.frames < 0) throw UsageError("--frames: must not be negative");
         } else if (a == "--script") {
             o.script = value();
-            if (!readable(*o.script))
-                throw UsageError("--script: " + o.script->string() + ": no such file");
+            checkInputPath(*o.script, a);
         } else if (a == "--log") o.logFile = value();
         else if (a == "--dump-state") o.dumpState = value();
         else if (a == "--help" || a == "-h") {

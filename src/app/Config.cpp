@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
-#include <cstdio>
+#include <cctype>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -25,14 +26,40 @@ constexpr Key kKeys[] = {
     {"interstitialAdUnitId", &Config::interstitialAdUnitId},
 };
 
+// "YYYY-MM-DD" naming a day of the calendar (no 31 April, 29 February only in leap years).
+std::optional<AdDate> calendarDate(const std::string& s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    auto digits = [&](size_t at, size_t n) { return std::stoi(s.substr(at, n)); };
+    const AdDate d{digits(0, 4), digits(5, 2), digits(8, 2)};
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 || d.day < 1) return std::nullopt;
+    if (d.day > kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0)) return std::nullopt;
+    return d;
+}
+
+// The id goes into the catalogue request's query as it is, so it may hold nothing that would
+// change the query: only the characters a URL never escapes, and not so many that a request
+// line grows past what a server takes.
+void checkAppId(const std::string& place, const std::string& id) {
+    if (id.size() > kMaxAppIdBytes)
+        throw UsageError(place + ": 'appId' may be at most " + std::to_string(kMaxAppIdBytes) + " characters");
+    for (unsigned char ch : id)
+        if (!std::isalnum(ch) && ch != '-' && ch != '.' && ch != '_' && ch != '~')
+            throw UsageError(place + ": 'appId' may hold only letters, digits and -._~ ('" + printable(id) + "')");
+}
+
 // The ad network's keys, with types of their own. Targeting keys take null for "not set".
 bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered_json& v, const std::string& file) {
     auto fail = [&](const std::string& what) { throw UsageError(file + ": '" + key + "' must be " + what); };
     auto strings = [&](std::vector<std::string>& out) {
-        if (!v.is_array()) fail("an array of strings");
         out.clear();
+        if (v.is_null()) return;
+        if (!v.is_array()) fail("an array of strings or null");
         for (auto& s : v) {
-            if (!s.is_string()) fail("an array of strings");
+            if (!s.is_string()) fail("an array of strings or null");
             out.push_back(s.get<std::string>());
         }
     };
@@ -57,23 +84,19 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
             ads.gender = g == "male" ? Gender::Male : g == "female" ? Gender::Female : Gender::Unknown;
         else fail("\"unspecified\", \"male\", \"female\" or null");
     } else if (key == "adRequestBirthday") {
-        AdDate d;
-        char extra = 0;
-        const std::string s = v.is_string() ? v.get<std::string>() : "";
         if (v.is_null()) ads.birthday.reset();
-        else if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &d.year, &d.month, &d.day, &extra) == 3 && s.size() == 10 &&
-                 d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31)
-            ads.birthday = d;
-        else fail("a date as \"YYYY-MM-DD\" or null");
+        else if (auto d = v.is_string() ? calendarDate(v.get<std::string>()) : std::nullopt) ads.birthday = d;
+        else fail("a date that exists, as \"YYYY-MM-DD\", or null");
     } else if (key == "adRequestChildDirectedTreatment") {
         if (v.is_null()) ads.childDirectedTreatment.reset();
         else if (v.is_boolean()) ads.childDirectedTreatment = v.get<bool>();
         else fail("true, false or null");
     } else if (key == "adRequestExtras") {
-        if (!v.is_object()) fail("an object of strings");
         ads.extras.clear();
+        if (v.is_null()) return true;
+        if (!v.is_object()) fail("an object of strings or null");
         for (auto& [k, value] : v.items()) {
-            if (!value.is_string()) fail("an object of strings");
+            if (!value.is_string()) fail("an object of strings or null");
             ads.extras.emplace_back(k, value.get<std::string>());
         }
     } else {
@@ -85,7 +108,7 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
 }  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
-    const std::string text = readInputFile(file);
+    const std::string text = readInputFile(file, kMaxConfigBytes);
     // Ordered: extras reach the ad network in the order the file gives them.
     nlohmann::ordered_json j;
     try {
@@ -105,6 +128,7 @@ Config loadConfig(const std::filesystem::path& file) {
         if (!value.is_string()) throw UsageError(file.string() + ": '" + name + "' must be a string");
         c.*(key->field) = value.get<std::string>();
     }
+    checkAppId(file.string(), c.appId);
     // Empty: the game downloads no ads.
     if (!c.adServiceBaseUrl.empty()) checkAdServiceAddress(file.string() + ": 'adServiceBaseUrl'", c.adServiceBaseUrl);
     return c;
@@ -117,6 +141,16 @@ void checkAdServiceAddress(const std::string& place, const std::string& url) {
     const size_t host = web ? url.find("://") + 3 : 0;
     if (!web || host >= url.size() || url[host] == '/' || url.find_first_of("?#") != std::string::npos)
         throw UsageError(place + ": '" + url + "' is not an http or https address (scheme and host)");
+    // A port, when given, is one a connection can be made to; the transfer would only fail
+    // later, once a day, with a message about something else.
+    std::string authority = url.substr(host, url.find('/', host) - host);
+    authority.erase(0, authority.rfind('@') + 1);  // a user name and password come before the host
+    const size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || authority.find(']', colon) != std::string::npos) return;
+    const std::string port = authority.substr(colon + 1);
+    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
+        throw UsageError(place + ": '" + url + "' has no port from 1 to 65535");
 }
 
 std::filesystem::path defaultConfigFile() {

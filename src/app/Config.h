@@ -2,6 +2,7 @@
 // Configuration that is not part of the scenes: where the ad service lives and which ad
 // network units to ask for. Read from a JSON file given with --config, else from the
 // skypop.json shipped beside the art.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,11 @@
 #include "platform/adnet/SimulatedAdNetwork.h"
 
 namespace sky {
+
+// The shipped file is well under a kilobyte; past this a file is not a configuration.
+inline constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+// Ids are a word or two; a request line stays far below what any server takes.
+inline constexpr std::size_t kMaxAppIdBytes = 256;
 
 struct Config {
     std::string adServiceBaseUrl;      // empty: no cross-promotion downloads
@@ -21,10 +27,12 @@ struct Config {
     NetworkAdsConfig networkAds() const { return {bannerAdUnitId, interstitialAdUnitId, adRequest}; }
 };
 
-// Throws UsageError naming the file for unreadable JSON, unknown keys or values of the wrong type.
+// Throws UsageError naming the file for unreadable JSON, unknown keys, values of the wrong type
+// or an app id that would not go into a request's query unchanged.
 Config loadConfig(const std::filesystem::path& file);
 // The ad service's address, from the command line or a configuration file: UsageError naming
-// the place unless it is an http or https address with a host.
+// the place unless it is an http or https address with a host, and a port from 1 to 65535
+// when it names one.
 void checkAdServiceAddress(const std::string& place, const std::string& url);
 // The shipped configuration, found without a flag.
 std::filesystem::path defaultConfigFile();

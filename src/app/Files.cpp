@@ -1,6 +1,10 @@
 #include "app/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -15,18 +19,40 @@ std::string reason(int code) { return std::strerror(code); }
 
 }  // namespace
 
-std::string readInputFile(const std::filesystem::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) throw UsageError(file.string() + ": cannot be read (" + reason(errno) + ")");
+std::string readInputFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    auto refuse = [&](const std::string& why) { throw UsageError(file.string() + ": " + why); };
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) refuse("cannot be read (" + reason(errno) + ")");
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        refuse("is a folder");
+    }
+    // Reads may wait from here on: a pipe from the shell delivers its text a piece at a time.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string text;
     char buffer[16384];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const int code = std::ferror(f) ? errno : 0;
-    std::fclose(f);
+    int code = 0;
+    while (text.size() <= maxBytes) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes + 1 - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) code = errno;
+        if (n <= 0) break;
+        text.append(buffer, std::size_t(n));
+    }
+    close(fd);
     // A read error midway must not pass for a short file: half a script is a different script.
-    if (code != 0) throw UsageError(file.string() + ": cannot be read (" + reason(code) + ")");
+    if (code != 0) refuse("cannot be read (" + reason(code) + ")");
+    if (text.size() > maxBytes) refuse("is over the limit of " + std::to_string(maxBytes) + " bytes");
     return text;
+}
+
+void checkInputPath(const std::filesystem::path& file, const std::string& option) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) throw UsageError(option + ": " + file.string() + ": no such file");
+    if (std::filesystem::is_directory(status)) throw UsageError(option + ": " + file.string() + ": is a folder");
 }
 
 void checkOutputPath(const std::filesystem::path& file, const std::string& option,

@@ -19,8 +19,14 @@ struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole file; throws UsageError naming it and the reason when it cannot be read.
-std::string readInputFile(const std::filesystem::path& file);
+// The whole file, which may be a pipe or a device; throws UsageError naming it and the reason
+// when it cannot be read or holds more than `maxBytes`. Never reads more than one byte past the
+// limit (/dev/zero ends there), and a named pipe that nobody writes to reads as empty.
+std::string readInputFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// Refuses, with a UsageError naming `option`, an input that cannot be read at all: missing, or a
+// folder.
+void checkInputPath(const std::filesystem::path& file, const std::string& option);
 
 // Refuses, with a UsageError naming `option`, an output path that cannot work: empty, a folder,
 // in a folder that does not exist or cannot be written, or one of the settings files in

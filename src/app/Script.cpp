@@ -93,7 +93,7 @@ void checkScriptOutputs(const std::vector<ScriptCommand>& script, const std::str
 }
 
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file) {
-    return parseScript(readInputFile(file), file.string());
+    return parseScript(readInputFile(file, kMaxScriptBytes), file.string());
 }
 
 }  // namespace sky

@@ -1,11 +1,15 @@
 #pragma once
 // Headless scripts: lines "SECONDS COMMAND ARGS..."; '#' starts a comment. A command runs at
 // the first frame whose unscaled time since start is at least SECONDS.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace sky {
+
+// A long afternoon of commands is a few kilobytes; past this a file is not a script.
+inline constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 struct ScriptCommand {
     enum class Kind { Tap, Press, Release, TapObject, TapTag, Screenshot, DumpState, Quit };

@@ -1,8 +1,10 @@
 // skypop: the game in a window, or headless for scripts and tests.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
@@ -34,9 +36,7 @@ int usageFailure(const std::string& message) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     using namespace sky;
     const auto started = std::chrono::steady_clock::now();
     Options options;
@@ -44,22 +44,18 @@ int main(int argc, char** argv) {
     Config config;
     // Everything the user gave is checked, outputs included, before any file is opened for
     // writing or the data folder is touched: a run refused with status 2 changes nothing.
-    try {
-        options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (options.help) {
-            std::cout << usageText();
-            return std::cout.flush() ? 0 : 1;
-        }
-        if (options.script) {
-            script = loadScript(*options.script);
-            checkScriptOutputs(script, options.script->string(), options.dataDir);
-        }
-        if (options.configFile) config = loadConfig(*options.configFile);
-        else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
-        if (options.adService) config.adServiceBaseUrl = *options.adService;
-    } catch (const UsageError& e) {
-        return usageFailure(e.what());
+    options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+        std::cout << usageText();
+        return std::cout.flush() ? 0 : 1;
     }
+    if (options.script) {
+        script = loadScript(*options.script);
+        checkScriptOutputs(script, options.script->string(), options.dataDir);
+    }
+    if (options.configFile) config = loadConfig(*options.configFile);
+    else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
+    if (options.adService) config.adServiceBaseUrl = *options.adService;
 
     // The logs outlive the engine: its last save may still have something to say.
     std::unique_ptr<OutputFile> logFile;
@@ -88,28 +84,47 @@ int main(int argc, char** argv) {
         windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
-    engine.settings().onCannotKeep([&](const std::string& reason) {
+    // Said once. A save that failed (a full disk) is tried again at every later one, so then the
+    // line promises nothing it cannot keep: saving may resume without another word.
+    engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
         std::cerr << "skypop: settings in " << printable(options.dataDir.string())
-                  << " cannot be kept; scores will not be saved (" << printable(reason) << ")\n";
+                  << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
+                             : " cannot be kept; scores will not be saved (")
+                  << printable(reason) << ")\n";
     });
 
-    try {
-        if (options.headless) {
-            engine.loadSceneNow(options.scene);
-            return runHeadless(engine, options, script, logFile.get());
-        }
-        WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
-        window.noDisplayMessage = [&](const std::string& reason) {
-            std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
-                      << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
-        };
-        engine.setUrlOpener(createDesktopUrlOpener());
+    if (options.headless) {
         engine.loadSceneNow(options.scene);
-        return runWindow(engine, window);
-    } catch (const UsageError& e) {
+        return runHeadless(engine, options, script, logFile.get());
+    }
+    WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
+    window.noDisplayMessage = [&](const std::string& reason) {
+        std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
+                  << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
+    };
+    engine.setUrlOpener(createDesktopUrlOpener());
+    engine.loadSceneNow(options.scene);
+    return runWindow(engine, window);
+}
+
+}  // namespace
+
+// Nothing leaves the program as an uncaught exception: whatever goes wrong, from the first
+// option to the last save, ends with a line that says so and a status.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const sky::UsageError& e) {
         return usageFailure(e.what());
+    } catch (const std::bad_alloc&) {
+        // No allocation here: there may be no memory left for one.
+        std::fputs("skypop: out of memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {
-        std::cerr << "skypop: " << printable(e.what()) << "\n";
+        std::cerr << "skypop: " << sky::printable(e.what()) << "\n";
+        return 1;
+    } catch (...) {
+        std::fputs("skypop: stopped by an unknown error\n", stderr);
         return 1;
     }
 }

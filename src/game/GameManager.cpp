@@ -26,10 +26,9 @@ void GameManager::start() {
     speed = startSpeed;
     ObjectHandle overlay = isChallengeMode ? goHTP_Challenge : isLevel2 ? goHTP_Level2 : goHTP_Level1;
     e.instantiate(overlay, {0, 0, 0});
-    // Hearts that can never be lost promise a game that never ends: they go in level 1, and
-    // wherever no level and no challenge is set (High chosen first, or after Challenge).
-    const bool livesCanBeLost = isLevel2 || isChallengeMode;
-    if (isLevel1 || !livesCanBeLost)
+    // Level 1 is the one game played without hearts. A game with no level flag (High chosen
+    // first or after Challenge) keeps them on screen like any other, full, since nothing takes one.
+    if (isLevel1)
         if (ObjectHandle lives = e.find("LivesDisplay")) e.destroy(lives);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Turns the level chosen in the menus into the set-up of a game: frozen time behind the
-// how-to-play overlay, the lives display removed in level 1 and wherever no rule takes a
-// life, and the difficulty ramp.
+// how-to-play overlay, the lives display removed in level 1, and the difficulty ramp.
 #include "platform/object/Component.h"
 
 namespace sky {

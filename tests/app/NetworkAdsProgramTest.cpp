@@ -2,6 +2,8 @@
 // and the configuration keys that drive the network and its requests.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "support/CaseName.h"
@@ -68,19 +70,39 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"fillAsText", R"({"adNetworkFill": "yes"})", "adNetworkFill"},
                       BadKey{"unknownGender", R"({"adRequestGender": "robot"})", "adRequestGender"},
                       BadKey{"thirteenthMonth", R"({"adRequestBirthday": "1985-13-01"})", "adRequestBirthday"},
+                      BadKey{"thirtyFirstOfFebruary", R"({"adRequestBirthday": "2024-02-31"})", "adRequestBirthday"},
+                      BadKey{"leapDayOfACommonYear", R"({"adRequestBirthday": "1900-02-29"})", "adRequestBirthday"},
+                      BadKey{"thirtyFirstOfApril", R"({"adRequestBirthday": "1985-04-31"})", "adRequestBirthday"},
+                      BadKey{"signedYear", R"({"adRequestBirthday": "+985-01-01"})", "adRequestBirthday"},
                       BadKey{"numberInDevices", R"({"adRequestTestDevices": ["A", 2]})", "adRequestTestDevices"},
                       BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"}),
     CaseName{});
 
 TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
-    // What the README tells a publisher of a children's game to write.
+    // What the README tells a publisher of a children's game to write; null leaves any option off.
     auto file = write("kids.json", R"({"adRequestGender": null, "adRequestBirthday": null,
-                                       "adRequestChildDirectedTreatment": true, "adRequestKeywords": []})");
+                                       "adRequestChildDirectedTreatment": true, "adRequestKeywords": [],
+                                       "adRequestTestDevices": null, "adRequestExtras": null})");
     const AdTargeting c = loadConfig(file).adRequest;
     EXPECT_FALSE(c.gender);
     EXPECT_FALSE(c.birthday);
     EXPECT_EQ(c.childDirectedTreatment, true);
     EXPECT_TRUE(c.keywords.empty());
+    EXPECT_TRUE(c.testDevices.empty());
+    EXPECT_TRUE(c.extras.empty());
+    EXPECT_TRUE(loadConfig(write("k.json", R"({"adRequestKeywords": null})")).adRequest.keywords.empty());
+}
+
+TEST_F(NetworkAdsProgram, RealDatesAreTakenAsBirthdays) {
+    struct Case {
+        const char* text;
+        int year, month, day;
+    };
+    for (const Case& c : {Case{"2024-02-29", 2024, 2, 29}, Case{"2000-02-29", 2000, 2, 29}, Case{"1985-12-31", 1985, 12, 31}}) {
+        const auto b = loadConfig(write("b.json", std::string(R"({"adRequestBirthday": ")") + c.text + R"("})")).adRequest.birthday;
+        ASSERT_TRUE(b) << c.text;
+        EXPECT_EQ(std::tuple(b->year, b->month, b->day), std::tuple(c.year, c.month, c.day)) << c.text;
+    }
 }
 
 }  // namespace

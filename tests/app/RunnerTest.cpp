@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Script.h"
 #include "app/CommandLine.h"
+#include "app/Config.h"
 #include "support/CaseName.h"
 #include "support/ProgramRun.h"
 
@@ -82,11 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PressBelowTheView", "--headless --seconds 1 --script DIR/bad.txt", "1 press 0.5 -0.01\n", "bad.txt:1: 'press'"},
                       BadInput{"ConfigAdServiceNotWeb", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"ftp://x\"}",
                                "bad.txt: 'adServiceBaseUrl': 'ftp://x' is not an http or https address"},
+                      BadInput{"AdServicePortTooHigh", "--headless --frames 3 --ad-service http://127.0.0.1:99999", nullptr,
+                               "--ad-service: 'http://127.0.0.1:99999'"},
+                      BadInput{"AdServicePortZero", "--headless --frames 3 --ad-service http://127.0.0.1:0/ads", nullptr, "--ad-service: "},
+                      BadInput{"AdServicePortNotANumber", "--headless --frames 3 --ad-service http://[::1]:8o80", nullptr, "--ad-service: "},
+                      BadInput{"ConfigAdServicePortTooHigh", "--headless --frames 3 --config DIR/bad.txt",
+                               "{\"adServiceBaseUrl\": \"https://example.com:65536\"}", "bad.txt: 'adServiceBaseUrl'"},
+                      BadInput{"AppIdWithAQuery", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"a&id=b\"}",
+                               "bad.txt: 'appId' may hold only letters, digits and -._~"},
+                      BadInput{"AppIdWithASpace", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sky pop\"}", "bad.txt: 'appId'"},
+                      BadInput{"AppIdNotAscii", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sk\u00fdpop\"}", "bad.txt: 'appId'"},
                       BadInput{"ConfigAdServiceWithoutHost", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"https://\"}",
                                "bad.txt: 'adServiceBaseUrl'"},
                       BadInput{"ScriptUnknownCommand", "--headless --seconds 1 --script DIR/bad.txt", "1 fly 1 1\n", "unknown command 'fly'"},
                       BadInput{"ScriptMissing", "--headless --seconds 1 --script DIR/none.txt", nullptr, "none.txt: no such file"},
                       BadInput{"ConfigMissing", "--headless --seconds 1 --config DIR/none.json", nullptr, "none.json: no such file"},
+                      BadInput{"ConfigIsAFolder", "--headless --seconds 1 --config DIR", nullptr, ": is a folder"},
+                      BadInput{"ScriptIsAFolder", "--headless --seconds 1 --script DIR", nullptr, ": is a folder"},
+                      BadInput{"ConfigEndless", "--headless --frames 3 --config /dev/zero", nullptr, "/dev/zero: is over the limit of"},
+                      BadInput{"ScriptEndless", "--headless --frames 3 --script /dev/zero", nullptr, "/dev/zero: is over the limit of"},
                       BadInput{"FpsNotANumber", "--headless --seconds 1 --fps zero", nullptr, "--fps"},
                       BadInput{"NoLength", "--headless", nullptr, "needs --seconds"},
                       BadInput{"UnknownScene", "--headless --frames 3 --scene Nowhere", nullptr, "--scene: 'Nowhere' is not a scene"},
@@ -106,6 +122,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ScriptDumpIntoAFolder", "--headless --frames 3 --script DIR/bad.txt", "1 dump-state DIR\n", "bad.txt:1: dump-state"},
                       BadInput{"ControlBytesEscaped", "--headless --frames 3 --script DIR/bad.txt", "1 tap\x1b[2J 1 1\n", "'tap\\x1b[2J'"}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+TEST_F(Runner, AnAppIdIsTakenUpTo256CharactersOfLettersDigitsAndMarks) {
+    const std::string longest(256, 'a');
+    struct Case {
+        std::string id;
+        int status;
+    };
+    for (const Case& c : {Case{"Sky-pop_2.0~beta", 0}, Case{longest, 0}, Case{longest + "a", 2}, Case{std::string(900000, 'a'), 2}}) {
+        write("c.json", "{\"appId\": \"" + c.id + "\"}");
+        EXPECT_EQ(run("--headless --frames 3 --data-dir " + (dir / "data").string() + " --config " + (dir / "c.json").string()),
+                  c.status) << c.id.size() << err();
+        if (c.status == 2) {
+            EXPECT_NE(err().find("'appId' may be at most 256 characters"), std::string::npos) << err();
+        }
+    }
+}
+
+// A script or configuration far past any honest size (sparse, so the test writes nothing) is
+// refused by its size, and a named pipe with no writer reads as empty instead of waiting forever.
+TEST_F(Runner, HugeFilesAreRefusedAndPipesWithoutAWriterReadAsEmpty) {
+    const auto huge = dir / "huge";
+    std::ofstream(huge).put('\n');
+    std::filesystem::resize_file(huge, std::uintmax_t(1) << 30);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--script " + huge.string(), 2, "huge: is over the limit of 1048576 bytes"},
+                          Case{"--config " + huge.string(), 2, "huge: is over the limit of 1048576 bytes"},
+                          Case{"--script " + (dir / "pipe").string(), 0, ""},
+                          Case{"--config " + (dir / "pipe").string(), 2, "pipe: not valid JSON"}}) {
+        EXPECT_EQ(run("--headless --frames 3 --data-dir " + (dir / "data").string() + " " + c.args), c.status) << c.args << err();
+        EXPECT_NE(err().find(c.message), std::string::npos) << err();
+    }
+}
 
 // Refused runs must leave a data folder exactly as they found it, even when an output names its
 // settings file.
@@ -254,6 +307,14 @@ TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
     const std::string lines = readAll(dir / "d" / "analytics.jsonl");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_NE(lines.find("\"value\":\"Challenge Mode\""), std::string::npos) << lines;
+}
+
+TEST(AdServiceAddress, TakesHostsWithAndWithoutAPortAndRefusesPortsNoConnectionCanUse) {
+    for (const char* good : {"http://127.0.0.1:1", "https://ads.example.com:65535/cdn", "http://[::1]/ads", "http://[::1]:8080",
+                             "https://user:secret@example.com", "http://example.com"})
+        EXPECT_NO_THROW(checkAdServiceAddress("x", good)) << good;
+    for (const char* bad : {"http://127.0.0.1:65536", "http://example.com:/", "http://[::1]:0", "http://h:123456", "http://h:-1"})
+        EXPECT_THROW(checkAdServiceAddress("x", bad), UsageError) << bad;
 }
 
 TEST(ScriptParse, ReadsEveryCommandAndKeepsFileOrderForEqualTimes) {

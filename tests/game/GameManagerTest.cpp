@@ -3,6 +3,7 @@
 
 #include "support/CaseName.h"
 #include "game/GameTest.h"
+#include "game/LivesDisplayScript.h"
 
 namespace sky::test {
 namespace {
@@ -69,12 +70,34 @@ TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Levels,
-                         ::testing::Values(LevelCase{"NoChoice", false, false, false, "HowToPlayLevel1", false},
+                         ::testing::Values(LevelCase{"NoChoice", false, false, false, "HowToPlayLevel1", true},
                                            LevelCase{"LevelOne", false, false, true, "HowToPlayLevel1", false},
                                            LevelCase{"LevelTwo", false, true, false, "HowToPlayLevel2", true},
                                            LevelCase{"Challenge", true, false, false, "HowToPlayChallenge", true},
                                            LevelCase{"LevelOneAndTwo", false, true, true, "HowToPlayLevel2", false}),
                          CaseName());
+
+TEST_F(PlayScene, WithNoLevelFlagTheHeartsStayFullWhileBalloonsGetAway) {
+    for (bool level2 : {true, false}) {
+        SCOPED_TRACE(level2 ? "level 2" : "no flag");
+        restart();
+        setMode(false, false, level2);
+        load();
+        dismissOverlay();
+        runFor(20);  // nothing is tapped: every balloon gets away over the top
+        ObjectHandle hearts = engine->find("LivesDisplay");
+        ASSERT_TRUE(hearts);
+        if (level2) {
+            EXPECT_LT(lives(), 3) << "escapes cost lives here, so the run did let balloons get away";
+            continue;
+        }
+        EXPECT_EQ(lives(), 3);
+        const auto* display = engine->get<LivesDisplayScript>(hearts);
+        ASSERT_TRUE(display);
+        for (ObjectHandle r : display->renderers)
+            EXPECT_EQ(engine->spriteRenderer(r)->sprite, display->lifeRemainingSprite);
+    }
+}
 
 TEST_F(PlayScene, TheOverlayIgnoresPressesUnlessTheGameIsPaused) {
     load();

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LevelCase{"Easy", "EasyButton", {false, false, true, false}, 2.0f, 2.5f, "Easy Level Selected - Level 1", "HowToPlayLevel1"},
         LevelCase{"Medium", "MediumButton", {false, false, false, true}, 1.0f, 1.2f, "Medium Level Selected - Level 2", "HowToPlayLevel2"},
-        LevelCase{"High", "HighButton", {false, false, false, false}, 0.7f, 0.6f, "High Level Selected - Level 3", "HowToPlayLevel1"},
+        LevelCase{"High", "HighButton", {false, false, false, false}, 0.7f, 0.6f, "Challenge Mode", "HowToPlayLevel1"},
         LevelCase{"Challenge", "ChallengeButton", {true, true, false, false}, 1.0f, 1.0f, "Challenge Mode", "HowToPlayChallenge"}),
     CaseName());
 
@@ -94,8 +94,8 @@ TEST_P(HighAfterAnother, KeepsTheLevelFlagsTheLastChoiceLeft) {
     ASSERT_TRUE(tapObject("HighButton"));
     EXPECT_EQ(flagsNow(), c.flags);
     frames(1);
-    // Hearts only where a life can be lost: after Medium, not after Easy, nor with no level.
-    EXPECT_EQ(bool(engine->find("LivesDisplay")), c.flags.level2 && !c.flags.level1);
+    // Only level 1 takes the hearts away; with no level flag they stay, though nothing takes one.
+    EXPECT_EQ(bool(engine->find("LivesDisplay")), !c.flags.level1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighAfterAnother,

@@ -527,18 +527,18 @@ void Settings::saveWaiting(int milliseconds) {
     } catch (...) {
         // Nothing left to report with; the writes stay pending either way.
     }
-    if (!retrySave_) cannotKeep(failure->reason);
+    if (!retrySave_) cannotKeep(failure->reason, true);
 }
 
-void Settings::cannotKeep(const std::string& reason) {
+void Settings::cannotKeep(const std::string& reason, bool forNow) {
     if (cannotKeep_) return;
-    cannotKeep_ = reason;
-    if (onCannotKeep_) onCannotKeep_(reason);
+    cannotKeep_.emplace(reason, forNow);
+    if (onCannotKeep_) onCannotKeep_(reason, forNow);
 }
 
-void Settings::onCannotKeep(std::function<void(const std::string& reason)> handler) {
+void Settings::onCannotKeep(std::function<void(const std::string& reason, bool forNow)> handler) {
     onCannotKeep_ = std::move(handler);
-    if (cannotKeep_ && onCannotKeep_) onCannotKeep_(*cannotKeep_);
+    if (cannotKeep_ && onCannotKeep_) onCannotKeep_(cannotKeep_->first, cannotKeep_->second);
 }
 
 std::optional<Settings::Failure> Settings::writePending() {

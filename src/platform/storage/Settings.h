@@ -74,9 +74,11 @@ public:
     // be opened. Does nothing otherwise, so it costs nothing in the common case.
     void retry();
 
-    // Told once, with the reason, when changes cannot be kept (no usable folder, a read-only
-    // file, a save that failed for good). Given at once if that is already known.
-    void onCannotKeep(std::function<void(const std::string& reason)> handler);
+    // Told once, with the reason, when changes cannot be kept: for good (no usable folder, a
+    // read-only file, writes still pending at the end) or, with `forNow` set, for the moment (a
+    // save that failed, say on a full disk: every later save tries again and may well succeed).
+    // Given at once if that is already known.
+    void onCannotKeep(std::function<void(const std::string& reason, bool forNow)> handler);
 
     // Every readable key, saved or pending, sorted by key.
     std::vector<std::pair<std::string, Value>> all() const;
@@ -100,7 +102,7 @@ private:
     std::optional<Failure> raise(const std::string& key, int value);
     void saveWaiting(int milliseconds);
     void set(std::string_view key, Value value, Write write = Write::Set);
-    void cannotKeep(const std::string& reason);
+    void cannotKeep(const std::string& reason, bool forNow = false);
     void close();
 
     std::filesystem::path file_;
@@ -115,8 +117,8 @@ private:
     bool reopen_ = false;       // the file was locked when opened: open it again when it is free
     bool retrySave_ = false;    // a save met a lock: write as soon as the file takes writes
     std::string lastFailure_;   // the save failure already logged
-    std::optional<std::string> cannotKeep_;
-    std::function<void(const std::string&)> onCannotKeep_;
+    std::optional<std::pair<std::string, bool>> cannotKeep_;  // the reason, and whether for now
+    std::function<void(const std::string&, bool)> onCannotKeep_;
     // Rows holding values we cannot represent. They stay untouched in the file, but deleteKey()
     // must still be able to remove them.
     std::set<std::string, std::less<>> unreadable_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -569,15 +570,58 @@ TEST_F(SettingsTest, TwoProcessesOnOneFileNeverLoseTheHigherRecord) {
 
 TEST_F(SettingsTest, SettingsThatCannotBeKeptAreToldOnce) {
     writeBytes(inFolder("file"), "in the way");
-    std::vector<std::string> told;
+    std::vector<std::pair<std::string, bool>> told;
     {
         Settings settings(inFolder("file") / "settings.db", log_);
-        settings.onCannotKeep([&](const std::string& reason) { told.push_back(reason); });
+        settings.onCannotKeep([&](const std::string& reason, bool forNow) { told.emplace_back(reason, forNow); });
         ASSERT_EQ(told.size(), 1u) << "already known when the handler came";
         settings.setInt("volume", 3);
         settings.save();
         EXPECT_EQ(settings.getInt("volume"), 3) << "the game plays on with its values in memory";
     }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].second) << "no later save can reach a file that cannot be opened";
+}
+
+// Every write that would grow a file fails while it lives, as on a full disk.
+class FullDisk {
+public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        rlimit none = before_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit before_{};
+    sighandler_t oldSignal_{};
+};
+
+TEST_F(SettingsTest, ASaveOnAFullDiskIsToldOnceAsForNowAndALaterSaveKeepsTheWrites) {
+    Settings settings(dbFile(), log_);
+    settings.setInt("MusicState", 1);
+    settings.save();
+    std::vector<std::pair<std::string, bool>> told;
+    settings.onCannotKeep([&](const std::string& reason, bool forNow) { told.emplace_back(reason, forNow); });
+    {
+        FullDisk full;
+        for (int score : {10, 20}) {
+            settings.raiseInt("MaxScore", score);
+            settings.save();
+        }
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].second) << told[0].first;
+    EXPECT_TRUE(settings.hasPending());
+    settings.save();  // space is free again
+    EXPECT_FALSE(settings.hasPending());
+    EXPECT_EQ(RawDb(dbFile()).row("MaxScore"), std::make_pair(std::string("integer"), std::string("20")));
     EXPECT_EQ(told.size(), 1u);
 }
 
