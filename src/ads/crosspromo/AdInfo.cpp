@@ -1,7 +1,6 @@
 #include "ads/crosspromo/AdInfo.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +8,24 @@
 #include "platform/image/ImageDecoder.h"
 
 namespace sky {
+
+namespace {
+
+// The whole file, unless it is over the picture cap: then it is refused from its size alone,
+// before a byte of it is read, however large the catalogue made it.
+std::vector<uint8_t> readPictureFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) throw std::runtime_error("Can't read the ad image " + file.filename().string());
+    ImageDecoder::checkFileBytes(size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));  // a file cut meanwhile is decoded as what is left
+    return bytes;
+}
+
+}  // namespace
 
 Sprite AdInfo::GetAdImage(Engine& e, float pixelsPerUnit) { return make(e, sprite, pixelsPerUnit, false, "sprite"); }
 
@@ -21,13 +38,11 @@ Sprite AdInfo::make(Engine& e, CachedPicture& cache, float pixelsPerUnit, bool o
     if (imageFilename.empty() || imageFilename == "." || imageFilename == "..")
         throw std::runtime_error("The ad for " + appName + " names no image file");
     const std::filesystem::path file = e.dataDir() / imageFilename;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file)) throw std::runtime_error("Can't read the ad image " + imageFilename);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const ImageDecoder* decoder = e.imageDecoder();
-    if (!decoder) throw std::runtime_error("No image decoder for the ad image " + imageFilename);
     Picture decoded;
     try {
+        const std::vector<uint8_t> bytes = readPictureFile(file);
+        const ImageDecoder* decoder = e.imageDecoder();
+        if (!decoder) throw std::runtime_error("No image decoder for the ad image " + imageFilename);
         decoded = decoder->decode(bytes);
     } catch (const DecodeError& x) {
         throw std::runtime_error("The ad image " + imageFilename + " can't be decoded: " + x.what());

@@ -1,11 +1,14 @@
 #pragma once
 // Pictures decoded from PNG or JPEG bytes, and the interface of the backend that decodes them.
-// The engine itself reads no image formats; the SDL backend does it with SDL2_image.
+// The engine itself decodes no image formats; the SDL backend does it with SDL2_image. What the
+// engine does is measure a picture first and refuse one too big to decode on a phone.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <vector>
+
+#include "platform/image/PictureHeader.h"
 
 namespace sky {
 
@@ -21,15 +24,26 @@ struct Picture {
     void dropAlpha();
 };
 
-struct DecodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// A catalogue's picture is a thumbnail or a screen-sized ad. A 4096x4096 RGBA picture is
+// already 64 MB decoded; anything larger is no ad but an attack on a phone's memory.
+inline constexpr uint32_t kMaxPictureSide = 4096;
+// A real ad picture is a few hundred kilobytes; the cap leaves room for a large, plain JPEG.
+inline constexpr size_t kMaxPictureFileBytes = 8 * 1024 * 1024;
 
 class ImageDecoder {
 public:
     virtual ~ImageDecoder() = default;
-    // Throws DecodeError with the reason when the bytes are no picture it can read.
-    virtual Picture decode(std::span<const uint8_t> bytes) const = 0;
+    // Throws DecodeError with the reason when the bytes are no picture it can read, or when the
+    // file or the size its header claims is over the caps. Those are checked first, for every
+    // backend, so nothing over them is ever decoded.
+    Picture decode(std::span<const uint8_t> bytes) const;
+    // Throws DecodeError when a picture file of this many bytes is over the cap: a caller can
+    // ask before it reads the file into memory.
+    static void checkFileBytes(uintmax_t bytes);
+
+protected:
+    // The backend's part: bytes whose header was read and found within the caps.
+    virtual Picture decodeMeasured(std::span<const uint8_t> bytes, const PictureHeader& header) const = 0;
 };
 
 }  // namespace sky

@@ -10,16 +10,11 @@
 
 namespace sky {
 
-Picture SdlImageDecoder::decode(std::span<const uint8_t> bytes) const {
-    if (bytes.empty()) throw DecodeError("the image file is empty");
+Picture SdlImageDecoder::decodeMeasured(std::span<const uint8_t> bytes, const PictureHeader& header) const {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) throw DecodeError(SDL_GetError());
-    const bool png = IMG_isPNG(rw) != 0, jpeg = IMG_isJPG(rw) != 0;
-    if (!png && !jpeg) {
-        SDL_RWclose(rw);
-        throw DecodeError("not a PNG or JPEG image");
-    }
-    SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG");
+    // The format is the one the header was read as: SDL2_image must not guess another.
+    SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, header.format == PictureFormat::Png ? "PNG" : "JPG");
     if (!decoded) throw DecodeError(IMG_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(decoded);
