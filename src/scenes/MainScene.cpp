@@ -85,6 +85,7 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     ObjectHandle o = e.createTemplate(name);
     e.get(o)->tag = "HTP";
     draw(e, o, card, kOverlay, 1);
+    fitToWidth(e, o, widthOf(e, card));
     // The whole screen takes the tap: small fingers miss small targets.
     e.add<Collider>(o).size = {100, 100};
     e.add<PoppingScript>(o);
@@ -249,6 +250,7 @@ void buildMainScene(Engine& e) {
     // Pause overlay: home, resume and play again side by side on the panel, resume in the
     // middle where a child's finger goes first.
     ObjectHandle pause = e.createTemplate("PauseOverlay");
+    fitToWidth(e, pause, widthOf(e, "pause_panel"));
     veil(e, pause, 0.45f);
     ObjectHandle panel = e.createTemplate("PausePanel", pause);
     place(e, panel, {0, 0.4f, 0});
@@ -264,7 +266,8 @@ void buildMainScene(Engine& e) {
     ObjectHandle over = e.createTemplate("GameOverPanel");
     veil(e, over, 0.45f);
     ObjectHandle body = e.createTemplate("GameOverBody", over);
-    place(e, body, {0, 0.5f, 0}, 0.92f);
+    place(e, body, {0, 0.5f, 0});
+    fitToWidth(e, body, widthOf(e, "gameover_panel"), 0.92f);
     ObjectHandle card = e.createTemplate("GameOverCard", body);
     draw(e, card, "gameover_panel", kOverlay, 1);
     auto& overScript = e.add<GameOverScript>(over);
