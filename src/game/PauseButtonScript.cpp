@@ -29,7 +29,8 @@ std::string point(Vec3 p) {
 }  // namespace
 
 std::span<const Method> PauseButtonScript::methods() const {
-    static const Method table[] = {method<&PauseButtonScript::adjustPosition>("adjustPosition")};
+    static const Method table[] = {method<&PauseButtonScript::adjustPosition>("adjustPosition"),
+                                   method<&PauseButtonScript::positionAdjusted>("positionAdjusted")};
     return table;
 }
 
@@ -61,6 +62,14 @@ void PauseButtonScript::adjustPosition() {
     const Vec3 q{p.x, (p.y + 50) + (h * 0.5f), p.z};
     e.log().write("MM:Pause Button New Pixel Position = " + point(q));
     setPosition(cam->screenToWorld(q));
+}
+
+// The lift above names a place the button may not end at: a component after this one may
+// raise it further clear of the banner.
+void PauseButtonScript::positionAdjusted() {
+    Engine& e = engine();
+    if (Camera* cam = e.mainCamera())
+        e.log().write("MM:Pause Button Final Pixel Position = " + point(cam->worldToScreen(position())));
 }
 
 }  // namespace sky

@@ -25,9 +25,11 @@ void ClearOfBanner::adjustPosition() {
     const SpriteRenderer* r = engine().spriteRenderer(object());
     if (!r || !r->sprite) return;
     const float lift = liftClearOfBanner(engine(), r->bounds().minY, margin);
-    if (lift <= 0) return;
-    const Vec3 p = position();
-    setPosition({p.x, p.y + lift, p.z});
+    if (lift > 0) {
+        const Vec3 p = position();
+        setPosition({p.x, p.y + lift, p.z});
+    }
+    engine().sendMessage(object(), "positionAdjusted");
 }
 
 }  // namespace sky

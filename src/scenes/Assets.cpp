@@ -31,9 +31,9 @@ constexpr SpriteDef kSprites[] = {
     {"burst", 160, 160, 100},            {"point", 90, 60, 100},
     {"header_backdrop", 300, 120, 100},  {"arrow", 80, 120, 160},
     {"white", 8, 8, 8},
-    {"cloud", 300, 160, 100},            {"title", 480, 200, 100},             {"btn_start", 200, 200, 120},
-    {"tap_hint", 110, 110, 120},
-    {"buddy_0", 240, 300, 110},          {"buddy_1", 240, 300, 110},           {"buddy_2", 240, 300, 110},
+    {"cloud", 300, 160, 100},            {"title", 480, 220, 100},             {"btn_start", 200, 200, 120},
+    {"tap_hint", 122, 122, 120},
+    {"buddy_0", 260, 310, 110},          {"buddy_1", 260, 310, 110},           {"buddy_2", 260, 310, 110},
     {"level_easy", 240, 260, 100},       {"level_medium", 240, 260, 100},      {"level_high", 240, 260, 100},
     {"level_challenge", 240, 260, 100},
 };
@@ -51,6 +51,8 @@ Sprite sprite(Engine& e, const char* name) {
     if (!s) throw std::logic_error(std::string("unknown sprite ") + name);
     return s;
 }
+
+float widthOf(Engine& e, const char* spriteName) { return e.sprites().info(sprite(e, spriteName)).widthUnits(); }
 
 AudioClip clip(Engine& e, const char* name) {
     AudioClip c = e.findClip(name);

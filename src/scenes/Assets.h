@@ -12,5 +12,7 @@ void registerAssets(Engine& e);
 // Look-ups of what registerAssets added; an unknown name is a fault of the scene code.
 Sprite sprite(Engine& e, const char* name);
 AudioClip clip(Engine& e, const char* name);
+// How wide a picture stands in the world at scale 1.
+float widthOf(Engine& e, const char* spriteName);
 
 }  // namespace sky

@@ -141,16 +141,18 @@ void registerCrossPromo(Engine& e) {
 
 void addCrossPromo(Engine& e, bool fullScreenAd) {
     if (!UIEventSystem::current(e)) dispatcher(e);
-    // One thumbnail of each kind: a sprite with a collider on the left, a UI image on the right.
-    ObjectHandle left = child(e, "ZebThumbAd", {}, {}, 0.55f);
+    // One thumbnail of each kind: a sprite with a collider on the left, a UI image on the right,
+    // each fitted into the same square whatever the picture's size.
+    const Vec2 square{1.4f, 1.4f};
+    ObjectHandle left = child(e, "ZebThumbAd", {}, {});
     picture(e, left, nullptr, kThumbLayer, 0);
     e.add<Collider>(left);
-    e.add<ZebThumbAd>(left);
+    e.add<ZebThumbAd>(left).size = square;
     e.add<AdjustPosition>(left);
     ObjectHandle right = child(e, "ZebThumbAd", {}, {});
     picture(e, right, nullptr, kThumbLayer, 0);
     e.add<AdjustPosition>(right);
-    e.add<UIImage>(right).size = {1.4f, 1.4f};
+    e.add<UIImage>(right).size = square;
     e.add<Collider>(right);
     e.add<ZebThumbAd>(right);
     // A finger's width in from each bottom corner, held there by share of the screen; the

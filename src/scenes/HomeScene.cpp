@@ -45,24 +45,28 @@ void buildHomeScene(Engine& e) {
         e.add<CloudDrift>(cloud).unitsPerSecond = c.speed;
     }
 
+    // The view is always 10 units tall, so shares of its height are fixed heights: the column
+    // is laid out for the narrowest phone, where the thumbnail ads in the bottom corners reach
+    // in under "Tap to play", and the ribbon shrinks to its width.
     ObjectHandle title = e.createObject("Title");
     draw(e, title, "title", kHud);
-    pinAt(e, title, 50, 81);
+    fitToWidth(e, title, widthOf(e, "title"));
+    pinAt(e, title, 50, 82.5f);
     ObjectHandle name = e.createObject("TitleText", title);
-    place(e, name, {0, -0.3f, 0});
+    place(e, name, {0, -0.38f, 0});
     text(e, name, "Skypop", 0.62f, kHud, 1, {1, 1, 1, 1});
 
     // Buddy, a balloon with a face, waves and bobs in four drawings.
     ObjectHandle buddy = e.createObject("Buddy");
     draw(e, buddy, "buddy_0", kHud);
-    pinAt(e, buddy, 50, 54);
+    pinAt(e, buddy, 50, 56);
     auto& flipBook = e.add<ZombieAnimator>(buddy);
     flipBook.sprites = {sprite(e, "buddy_0"), sprite(e, "buddy_1"), sprite(e, "buddy_2"), sprite(e, "buddy_1")};
     flipBook.framesPerSecond = 5;
     flipBook.unscaledTime = true;
 
     ObjectHandle start = button(e, "StartButton", "btn_start", {}, false, {0, 0, 0}, kHud, 1);
-    pinAt(e, start, 50, 27);
+    pinAt(e, start, 50, 32);
     e.add<StartScript>(start);
     // A pointing hand pulses beside the button: the "tap to play" for a child who cannot read.
     ObjectHandle hint = e.createObject("TapHint", start);

@@ -46,10 +46,23 @@ struct Kind {
 };
 
 // Told apart by colour and by the pattern on them, so a colour-blind child can tell them too.
+// Each picture is drawn in its kind's colour; the renderer carries the same colour for the
+// burst to take.
 constexpr Kind kSimpleKinds[] = {
     {"Star", "balloon_star", {0.96f, 0.26f, 0.27f, 1}},   {"Dots", "balloon_dots", {0.23f, 0.55f, 0.98f, 1}},
     {"Stripes", "balloon_stripes", {0.30f, 0.80f, 0.35f, 1}}, {"Heart", "balloon_heart", {1.0f, 0.45f, 0.75f, 1}},
     {"Moon", "balloon_moon", {0.62f, 0.40f, 0.95f, 1}},   {"Flower", "balloon_flower", {1.0f, 0.62f, 0.15f, 1}},
+};
+
+// A balloon's picture carries its kind's colours, so it is drawn untinted. Its renderer holds
+// the kind's colour only until the balloon has taken it for its burst, on creation; then it
+// goes white. In challenge mode a balloon may take the target's picture while keeping its own
+// template's colour: tinted, it would look like neither kind.
+class OwnColours : public ComponentOf<OwnColours> {
+public:
+    void start() override {
+        if (SpriteRenderer* r = engine().spriteRenderer(object())) r->color = {1, 1, 1, r->color.a};
+    }
 };
 
 // A dim veil over the whole view under an overlay.
@@ -78,6 +91,7 @@ ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::Balloon
     s.category = category;
     s.balloonName = kind.name;
     s.interval = 0.5f;
+    e.add<OwnColours>(b);  // after the balloon script, whose creation takes the colour first
     return b;
 }
 
@@ -85,6 +99,7 @@ ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char
     ObjectHandle o = e.createTemplate(name);
     e.get(o)->tag = "HTP";
     draw(e, o, card, kOverlay, 1);
+    fitToWidth(e, o, widthOf(e, card));
     // The whole screen takes the tap: small fingers miss small targets.
     e.add<Collider>(o).size = {100, 100};
     e.add<PoppingScript>(o);
@@ -249,6 +264,7 @@ void buildMainScene(Engine& e) {
     // Pause overlay: home, resume and play again side by side on the panel, resume in the
     // middle where a child's finger goes first.
     ObjectHandle pause = e.createTemplate("PauseOverlay");
+    fitToWidth(e, pause, widthOf(e, "pause_panel"));
     veil(e, pause, 0.45f);
     ObjectHandle panel = e.createTemplate("PausePanel", pause);
     place(e, panel, {0, 0.4f, 0});
@@ -264,7 +280,8 @@ void buildMainScene(Engine& e) {
     ObjectHandle over = e.createTemplate("GameOverPanel");
     veil(e, over, 0.45f);
     ObjectHandle body = e.createTemplate("GameOverBody", over);
-    place(e, body, {0, 0.5f, 0}, 0.92f);
+    place(e, body, {0, 0.5f, 0});
+    fitToWidth(e, body, widthOf(e, "gameover_panel"), 0.92f);
     ObjectHandle card = e.createTemplate("GameOverCard", body);
     draw(e, card, "gameover_panel", kOverlay, 1);
     auto& overScript = e.add<GameOverScript>(over);

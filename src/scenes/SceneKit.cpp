@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "menus/FillView.h"
+#include "menus/FitWidth.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -67,6 +68,12 @@ ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectH
     draw(e, b, spriteName, layer, order);
     e.add<Collider>(b);
     return b;
+}
+
+void fitToWidth(Engine& e, ObjectHandle h, float width, float scale) {
+    auto& fit = e.add<FitWidth>(h);
+    fit.width = width;
+    fit.scale = scale;
 }
 
 void skyBackdrop(Engine& e) {

@@ -25,6 +25,9 @@ void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, 
 // collider the size of the picture.
 ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectHandle parent, bool isTemplate,
                     Vec3 at, int layer, int order = 0, float scale = 1);
+// Shrinks a panel or card, whose art is `width` world units wide, to fit a narrow view; where
+// the view is wide enough it stands at `scale`.
+void fitToWidth(Engine& e, ObjectHandle h, float width, float scale = 1);
 // The sky picture, wide enough for the view whatever its shape.
 void skyBackdrop(Engine& e);
 // Places part of a scene now, and again each time the screen changes shape: for layouts

@@ -128,7 +128,7 @@ TEST_P(PopScores, ARightPopScoresByCategoryAndLeavesBurstAndMarker) {
                        : c.category == Cat::scoreMultiplier ? spawner->smBalloon
                                                             : spawner->bombBalloon;
     ObjectHandle b = spawnKind(tpl);
-    Color colour = engine->spriteRenderer(b)->color;
+    Color colour = engine->spriteRenderer(tpl)->color;  // the kind's; the picture is drawn in its own colours
     tapWorld(engine->worldPosition(b));
     runFor(0.1);
     EXPECT_EQ(spawner->score, c.scoreAfter);

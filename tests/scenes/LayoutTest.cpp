@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
+#include "ads/crosspromo/CrossPromoTest.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
 #include "platform/adnet/AdNetwork.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIText.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
 #include "support/CaseName.h"
@@ -23,13 +26,16 @@ struct Shape {
     ScreenSize builtAt{0, 0};  // a window built at another shape, then resized to this one
 };
 
-class Layout : public EngineTest, public ::testing::WithParamInterface<Shape> {
+// The catalogue's pictures are far bigger than their place: a thumbnail must keep to its corner
+// whatever it is given.
+class Layout : public CrossPromoTest, public ::testing::WithParamInterface<Shape> {
 protected:
     void open(const char* scene) {
         const Shape& shape = GetParam();
         const bool resized = shape.builtAt.width > 0;
         restart(resized ? shape.builtAt : shape.screen);
-        registerGame(*engine);
+        setUp();
+        writeCatalogue({{1, "Big", "big.png", 1024, 1024}, {1, "Tall", "tall.png", 512, 1024}, {2, "Full", "full.png", 1024, 1024}});
         ASSERT_TRUE(engine->loadSceneNow(scene));
         frames(2);  // anchors and pins have placed everything
         if (resized) {
@@ -59,6 +65,39 @@ protected:
             }
         return all;
     }
+    // A line of text, as wide as our bold font sets it at most: six tenths of its height a letter.
+    Bounds textBox(const char* name) {
+        ObjectHandle h = engine->find(name);
+        EXPECT_TRUE(h) << name;
+        const UIText* t = h ? engine->get<UIText>(h) : nullptr;
+        if (!t) return {};
+        const Vec3 p = engine->worldPosition(h);
+        const float height = t->height * engine->lossyScale(h).y, width = 0.6f * height * float(t->text.size());
+        return {p.x - width / 2, p.y - height / 2, p.x + width / 2, p.y + height / 2};
+    }
+    std::vector<Bounds> thumbnails() {
+        std::vector<Bounds> out;
+        for (ObjectHandle h : engine->sceneObjects())
+            if (engine->get(h)->name == "ZebThumbAd") out.push_back(engine->spriteRenderer(h)->bounds());
+        return out;
+    }
+    // Both thumbnails show a picture, each kept to its square in a bottom corner.
+    void expectThumbnailsInTheirCorners() {
+        const std::vector<Bounds> thumbs = thumbnails();
+        ASSERT_EQ(thumbs.size(), 2u);
+        for (const Bounds& t : thumbs) {
+            EXPECT_GT(t.width(), 0.5f);
+            EXPECT_LE(std::max(t.width(), t.height()), 1.4f + 1e-3f);
+            EXPECT_TRUE(inView(t));
+            EXPECT_LT(t.minY, view.minY + 0.5f) << "at the bottom";
+        }
+        EXPECT_FALSE(thumbs[0].overlaps(thumbs[1]));
+    }
+    static bool inside(const Bounds& inner, const Bounds& outer) {
+        const float e = 1e-3f;
+        return inner.minX >= outer.minX - e && inner.maxX <= outer.maxX + e && inner.minY >= outer.minY - e &&
+               inner.maxY <= outer.maxY + e;
+    }
     bool inView(const Bounds& b) const {
         const float e = 1e-3f;
         return b.minX >= view.minX - e && b.maxX <= view.maxX + e && b.minY >= view.minY - e && b.maxY <= view.maxY + e;
@@ -81,6 +120,36 @@ TEST_P(Layout, TheTitleKeepsItsColumnInViewAndClearOfTheAdCorners) {
     }
     EXPECT_FALSE(box("Title").overlaps(box("Buddy")));
     EXPECT_FALSE(box("Buddy").overlaps(box("StartButton")));
+    EXPECT_TRUE(inside(textBox("TitleText"), box("Title"))) << "the name sits on its ribbon";
+    const Bounds label = textBox("TapToPlay");
+    EXPECT_TRUE(inView(label));
+    EXPECT_FALSE(label.overlaps(box("StartButton")));
+    expectThumbnailsInTheirCorners();
+    for (const Bounds& t : thumbnails()) {
+        EXPECT_FALSE(t.overlaps(label)) << "a thumbnail covers \"Tap to play\"";
+        for (const char* n : {"StartButton", "TapHint", "Buddy"}) EXPECT_FALSE(t.overlaps(box(n))) << n;
+    }
+}
+
+TEST_P(Layout, TheAdOverlaysFitTheView) {
+    open("Home");
+    // The install question, over the title.
+    tapWorld(engine->worldPosition(engine->find("ZebThumbAd")));
+    frames(2);
+    const Bounds card = box("DialogCard");
+    EXPECT_TRUE(inView(card));
+    for (const char* n : {"DownloadButton", "CloseButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
+    EXPECT_FALSE(box("DownloadButton").overlaps(box("CloseButton")));
+    tapWorld(engine->worldPosition(engine->find("CloseButton")));
+    // The full-screen ad, five seconds in.
+    runFor(5.1);
+    ASSERT_TRUE(engine->find("ZebFullScreenAd"));
+    const Bounds picture = box("FullScreenAdImage"), close = box("CloseAdButton");
+    EXPECT_TRUE(inView(picture));
+    EXPECT_TRUE(inView(close));
+    EXPECT_GT(std::max(picture.width() / view.width(), picture.height() / view.height()), 0.8f)
+        << "the picture takes the screen";
+    EXPECT_FALSE(picture.overlaps(close));
 }
 
 TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
@@ -98,6 +167,12 @@ TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
     }
     EXPECT_TRUE(inView(box("HomeButton")));
     EXPECT_LT(box("HomeButton").minX, view.minX + 0.5f) << "hangs from the corner";
+    const Bounds heading = textBox("Heading");
+    EXPECT_TRUE(inView(heading));
+    EXPECT_FALSE(heading.overlaps(box("HomeButton")));
+    expectThumbnailsInTheirCorners();
+    for (const Bounds& t : thumbnails())
+        for (const char* a : cards) EXPECT_FALSE(t.overlaps(box(a))) << a;
 }
 
 TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
@@ -122,6 +197,54 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
     EXPECT_FALSE(score.overlaps(header));
     EXPECT_FALSE(lives.overlaps(header));
     EXPECT_FALSE(score.overlaps(lives));
+    EXPECT_TRUE(inside(textBox("TargetBalloonText"), box("HeaderBackdrop")));
+}
+
+// The pause button's log ends with the place it is drawn at, after any lift clear of the banner.
+TEST_P(Layout, ThePauseButtonLogsThePlaceItEndsAt) {
+    open("Main");
+    // A resized window lifts it again: the last lift counts.
+    const std::vector<std::string> lines = engine->log().lines();
+    auto lifted = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
+                      return l.starts_with("MM:Pause Button New Pixel Position = ");
+                  }).base();
+    ASSERT_NE(lifted, lines.begin());
+    ASSERT_NE(lifted, lines.end());
+    const Vec3 at = engine->mainCamera()->worldToScreen(engine->worldPosition(engine->find("PauseButton")));
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "MM:Pause Button Final Pixel Position = (%.1f, %.1f, %.1f)", double(at.x),
+                  double(at.y), double(at.z));
+    EXPECT_EQ(*lifted, expected);
+}
+
+// Each way to play opens on its card; the card and its caption stand whole in the view.
+TEST_P(Layout, TheHowToPlayCardsFitTheView) {
+    for (int mode = 0; mode < 3; ++mode) {
+        GameManager::isLevel1 = mode == 0;
+        GameManager::isLevel2 = mode == 1;
+        GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = mode == 2;
+        open("Main");
+        const Bounds card = box(engine->get(engine->findWithTag("HTP"))->name.c_str());
+        EXPECT_TRUE(inView(card)) << mode;
+        EXPECT_TRUE(inside(textBox("Caption"), card)) << mode;
+    }
+}
+
+TEST_P(Layout, ThePausePanelHoldsItsThreeButtons) {
+    open("Main");
+    tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
+    tapWorld(engine->worldPosition(engine->find("PauseButton")));
+    frames(2);
+    const Bounds panel = box("PausePanel");
+    EXPECT_TRUE(inView(panel));
+    const char* buttons[] = {"HomeButton", "ResumeButton", "PlayAgainButton"};
+    for (const char* a : buttons) {
+        EXPECT_TRUE(inside(box(a), panel)) << a;
+        for (const char* b : buttons)
+            if (a != b) {
+                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+            }
+    }
 }
 
 // The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
@@ -139,6 +262,9 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
     EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
+    for (const char* n : {"PlayAgainButton", "HomeButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
+    EXPECT_FALSE(box("PlayAgainButton").overlaps(box("HomeButton")));
+    EXPECT_TRUE(inside(boxOfChildren("GameOverBody"), card)) << "the digits and buttons sit on the card";
     const Bounds veil = box("Veil");
     EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
         << "the veil dims the whole view";
@@ -151,13 +277,19 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                                            Shape{"Wide16x9FromPhone", {1280, 720}, {540, 960}},
                                            Shape{"SharpPhone9x16FromWide", {1080, 1920}, {1280, 720}},
                                            Shape{"Phone9x16FromWide", {540, 960}, {1280, 720}},
-                                           Shape{"SquareFromPhone", {800, 800}, {540, 960}}),
+                                           Shape{"SquareFromPhone", {800, 800}, {540, 960}},
+                                           // From 1:2.5 portrait to 2.5:1 landscape.
+                                           Shape{"Narrow1x2_5", {400, 1000}}, Shape{"SharpPhone9x20", {1080, 2400}},
+                                           Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}},
+                                           Shape{"Narrow1x2_5FromWide", {400, 1000}, {2400, 1080}}),
                          CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
                          ::testing::Values(Shape{"Phone9x16", {540, 960}}, Shape{"SharpPhone9x16", {1080, 1920}},
                                            Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
-                                           Shape{"Wide16x9", {1280, 720}}, Shape{"VeryWide", {2400, 500}}),
+                                           Shape{"Wide16x9", {1280, 720}}, Shape{"VeryWide", {2400, 500}},
+                                           Shape{"Narrow1x2_5", {400, 1000}}, Shape{"SharpPhone9x20", {1080, 2400}},
+                                           Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}}),
                          CaseName());
 
 }  // namespace

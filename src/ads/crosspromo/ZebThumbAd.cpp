@@ -1,6 +1,9 @@
 #include "ads/crosspromo/ZebThumbAd.h"
 
+#include <algorithm>
+
 #include "game/BalloonSpawner.h"
+#include "platform/Engine.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -35,7 +38,14 @@ void ZebThumbAd::ShowAd() {
         if (image) image->setEnabled(false);
         return;
     }
-    if (renderer) renderer->sprite = adInfo->GetAdImage(engine(), 100);
+    if (renderer) {
+        renderer->sprite = adInfo->GetAdImage(engine(), 100);
+        const SpriteInfo& art = engine().sprites().info(renderer->sprite);
+        if (size.x > 0 && size.y > 0 && art.widthUnits() > 0 && art.heightUnits() > 0) {
+            const float s = std::min(size.x / art.widthUnits(), size.y / art.heightUnits());
+            gameObject().transform.localScale = {s, s, 1};
+        }
+    }
     if (image) {
         image->setEnabled(true);
         image->setSprite(adInfo->GetUIAdImage(engine()));

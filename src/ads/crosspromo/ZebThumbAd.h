@@ -23,6 +23,11 @@ public:
 
     const ZebAdsClient::AdRef& shownAd() const { return adInfo; }
 
+    // The place a sprite thumbnail's picture is fitted into, keeping its shape, in the parent's
+    // units: a catalogue picture may be of any size, and a big one would cover the buttons
+    // beside the thumbnail. Zero leaves the picture at its own size. A UI image has its own.
+    Vec2 size{0, 0};
+
 private:
     ZebAdsClient::AdRef adInfo;
     // Lives as long as this component: the refresh listener holds it weakly to see that the
