@@ -43,6 +43,7 @@ namespace {
 
 // The goal: no frame spends more than a few milliseconds on the catalogue.
 constexpr double kGoalMs = 8;
+constexpr double kQuestionSlack = 1.5;
 // Today's code may take seconds a frame: each phase is held to these, and a child that hangs
 // past the alarm is ended and reported.
 constexpr double kDownloadSeconds = 90;
@@ -185,6 +186,14 @@ std::vector<Catalogue> catalogues() {
              entries[1].zeros = 400 * 1000 * 1000;
              writeZip(zip, entries);
          }},
+        // Beyond nothing: the unpack must spread over frames rather than refuse.
+        {"at the limits: 7 x 8 MB, 250 entries",
+         [](const fs::path& zip) {
+             std::vector<Entry> entries = goodEntries();
+             for (int i = 0; i < 7; ++i) entries.push_back({"block" + std::to_string(i) + ".bin", {}, 8 * kMiB - 1024});
+             for (int i = 0; entries.size() < 250; ++i) entries.push_back({"tiny" + std::to_string(i) + ".txt", "x"});
+             writeZip(zip, entries);
+         }},
         {"an AppName of 200,000 characters",
          [](const fs::path& zip) { writeZip(zip, goodEntries(adsJson(1, std::string(200000, 'W')))); }},
     };
@@ -199,6 +208,9 @@ struct Result {
     double restartMs = 0;  // the same at a second start on the data folder the run left
     long frames = 0;
     double medianMs = 0;  // the floor the worst frame stands on: drawing, the title's own work
+    // Opening the install question is a scene load that costs the same whatever the catalogue;
+    // it is timed on its own and held to the good catalogue's, the rest to the goal.
+    double questionMs = 0;
     bool ran = false;  // every phase ran, whatever the catalogue did
     char outcome[96] = "";
 };
@@ -221,7 +233,9 @@ public:
     void note(double ms, const char* phase) {
         ++r_.frames;
         times_.push_back(ms);
-        if (ms > r_.worstMs) {
+        if (std::string_view(phase) == "install question") {
+            r_.questionMs = std::max(r_.questionMs, ms);
+        } else if (ms > r_.worstMs) {
             r_.worstMs = ms;
             std::snprintf(r_.worstAt, sizeof r_.worstAt, "%s", phase);
         }
@@ -320,9 +334,10 @@ int main(int argc, char** argv) {
     ::setenv(sky::kAssetFolderVariable, SKYPOP_ASSET_DIR, 0);
     const fs::path root = fs::temp_directory_path() / ("skypop-catalogue-frames-" + std::to_string(::getpid()));
     fs::create_directories(root);
-    std::printf("%-34s %9s %10s  %-20s %9s %9s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at", "start ms",
-                "again ms", "peak MB", "outcome");
-    bool allUnder = true;
+    std::printf("%-34s %9s %10s  %-20s %11s %9s %9s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at",
+                "question ms", "start ms", "again ms", "peak MB", "outcome");
+    bool allUnder = true, questionsAlike = true;
+    double goodQuestionMs = 0;
     int index = 0;
     for (const Catalogue& c : catalogues()) {
         ++index;
@@ -379,8 +394,10 @@ int main(int argc, char** argv) {
             r.worstMs = -1;
         }
         allUnder = allUnder && got && r.ran && r.worstMs < kGoalMs;
-        std::printf("%-34s %9.1f %10.1f  %-20s %9.1f %9.1f %8.0f  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt, r.startMs,
-                    r.restartMs,
+        if (index == 1) goodQuestionMs = r.questionMs;
+        questionsAlike = questionsAlike && got && r.questionMs <= kQuestionSlack * goodQuestionMs;
+        std::printf("%-34s %9.1f %10.1f  %-20s %11.1f %9.1f %9.1f %8.0f  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt,
+                    r.questionMs, r.startMs, r.restartMs,
                     double(usage.ru_maxrss) / 1024, r.outcome);
         std::fflush(stdout);
         std::error_code ec;
@@ -389,6 +406,8 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(root, ec);
-    std::printf("every worst frame under %.0f ms: %s\n", kGoalMs, allUnder ? "yes" : "no");
+    std::printf("every worst frame of catalogue work under %.0f ms: %s\n", kGoalMs, allUnder ? "yes" : "no");
+    std::printf("every install question within %.1fx of the good catalogue's: %s\n", kQuestionSlack,
+                questionsAlike ? "yes" : "no");
     return 0;
 }

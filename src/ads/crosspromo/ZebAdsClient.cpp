@@ -15,6 +15,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/storage/Settings.h"
@@ -159,7 +160,11 @@ bool ZebAdsClient::isGameFile(std::string_view path) {
 }
 
 struct ZebAdsClient::Install {
-    enum class Stage { Writing, Unpacking };
+    enum class Stage { Writing, Unpacking, Switching, Cleaning };
+    struct Move {
+        fs::path from, to;
+        bool aside;  // an old file going out of the way, rather than a new one going in
+    };
     fs::path dir, staging, backup, zipPart;
     std::vector<unsigned char> body;
     size_t written = 0;
@@ -168,13 +173,31 @@ struct ZebAdsClient::Install {
     Stage stage = Stage::Writing;
     std::unique_ptr<ZipUnpacker> unpacker;
     std::optional<std::string> checkTimeBefore;  // set once the new check time is stored
+    Manifest next;
+    std::vector<Move> moves;  // the switch, in order
+    size_t movesMade = 0;
+    std::vector<fs::path> leftovers;  // the old catalogue's files, removed once the new one is in
+
+    // Puts everything the switch moved back where it was.
+    void undoMoves() {
+        std::error_code ec;
+        for (size_t k = movesMade; k-- > 0;) {
+            const Move& m = moves[k];
+            if (!fs::exists(fs::symlink_status(m.to, ec))) continue;  // nothing stood there
+            fs::create_directories(m.from.parent_path(), ec);
+            fs::rename(m.to, m.from, ec);
+        }
+        movesMade = 0;
+    }
 
     ~Install() {
         unpacker.reset();
         if (out) std::fclose(out);
+        if (stage == Stage::Switching) undoMoves();
         std::error_code ec;
         if (!zipPart.empty()) fs::remove(zipPart, ec);
         if (!staging.empty()) fs::remove_all(staging, ec);
+        if (!backup.empty() && stage != Stage::Cleaning) fs::remove_all(backup, ec);
         if (lock >= 0) ::close(lock);  // also lets the lock go
     }
 };
@@ -342,75 +365,97 @@ bool ZebAdsClient::stepInstall() {
         job.stage = Install::Stage::Unpacking;
         return false;
     }
-    const bool unpacked = job.unpacker->step(kUnpackBytesPerFrame, [](std::string_view name) {
-        std::cout << printable(name, 256) << '\n';
-    });
-    std::cout.flush();
-    if (!unpacked) return false;
-
-    // The new catalogue counts only once its Ads.json reads as a list.
-    readCatalogue(job.staging / "Ads.json");
-    Manifest next;
-    for (const UnpackedEntry& entry : job.unpacker->entries())
-        if (!entry.passedOver && !entry.folder) next[entry.path] = {entry.crc, entry.size, true};
-    const Manifest before = readManifest(job.dir);
-    job.unpacker.reset();
-
-    // The switch, all or nothing: the old catalogue's files, and whatever stands where a new
-    // file goes, move aside; the new files move in, Ads.json last; on a failure both go back.
-    std::vector<std::pair<fs::path, fs::path>> asideMoves, inMoves;
-    auto undo = [&] {
-        std::error_code ec;
-        for (auto it = inMoves.rbegin(); it != inMoves.rend(); ++it) fs::rename(it->second, it->first, ec);
-        for (auto it = asideMoves.rbegin(); it != asideMoves.rend(); ++it) {
-            fs::create_directories(it->first.parent_path(), ec);
-            fs::rename(it->second, it->first, ec);
-        }
-    };
-    try {
-        std::error_code ec;
-        auto moveAside = [&](const std::string& path) {
-            const fs::path from = job.dir / path;
-            if (!fs::exists(fs::symlink_status(from, ec)) || isGameFile(path)) return;
-            moveOrThrow(from, job.backup / path);
-            asideMoves.emplace_back(from, job.backup / path);
-            pruneEmptyParents(job.dir, from);
-        };
-        for (const auto& [path, mark] : before) moveAside(path);
-        for (const auto& [path, mark] : next) {
-            // A file where the new one needs a folder ("pic" before "pic/a.png") is in the way too.
-            for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path())
-                if (fs::exists(fs::symlink_status(job.dir / up, ec)) && !fs::is_directory(fs::symlink_status(job.dir / up, ec)))
-                    moveAside(up.string());
-            moveAside(path);
-        }
-        auto moveIn = [&](const std::string& path) {
-            moveOrThrow(job.staging / path, job.dir / path);
-            inMoves.emplace_back(job.staging / path, job.dir / path);
-        };
-        for (const auto& [path, mark] : next)
-            if (path != "Ads.json") moveIn(path);
-        moveIn("Ads.json");
-        writeManifest(job.dir, next);
-    } catch (...) {
-        undo();
-        throw;
+    if (job.stage == Install::Stage::Unpacking) {
+        const bool unpacked = job.unpacker->step(kUnpackBytesPerFrame, [](std::string_view name) {
+            std::cout << printable(name, 256) << '\n';
+        });
+        std::cout.flush();
+        if (!unpacked) return false;
+        // The new catalogue counts only once its Ads.json reads as a list.
+        readCatalogue(job.staging / "Ads.json");
+        for (const UnpackedEntry& entry : job.unpacker->entries())
+            if (!entry.passedOver && !entry.folder) job.next[entry.path] = {entry.crc, entry.size, true};
+        job.unpacker.reset();
+        planSwitch(job);
+        job.stage = Install::Stage::Switching;
+        return false;
     }
+    if (job.stage == Install::Stage::Switching) {
+        // A slice of moves a frame; Ads.json went aside first and comes in last, so in between
+        // the folder holds no catalogue at all, never a mixed one. On a failure every move made
+        // is undone and the old catalogue stands as it was.
+        try {
+            for (size_t n = 0; n < kSwitchMovesPerFrame && job.movesMade < job.moves.size(); ++n) {
+                const Install::Move& m = job.moves[job.movesMade];
+                std::error_code ec;
+                // What to move aside was planned up front; it may have gone since with a
+                // folder emptied on the way.
+                if (m.aside && !fs::exists(fs::symlink_status(m.from, ec))) {
+                    ++job.movesMade;
+                    continue;
+                }
+                moveOrThrow(m.from, m.to);
+                ++job.movesMade;
+                if (m.aside) pruneEmptyParents(job.dir, m.from);
+            }
+            if (job.movesMade < job.moves.size()) return false;
+            writeManifest(job.dir, job.next);
+        } catch (...) {
+            job.undoMoves();
+            throw;
+        }
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(job.backup, ec))
+            if (!entry.is_directory()) job.leftovers.push_back(entry.path());
+        job.stage = Install::Stage::Cleaning;
+        return false;
+    }
+    // The new catalogue is in place: what the old one left is removed a slice at a time.
     std::error_code ec;
+    for (size_t n = 0; n < kSwitchMovesPerFrame && !job.leftovers.empty(); ++n) {
+        fs::remove(job.leftovers.back(), ec);
+        job.leftovers.pop_back();
+    }
+    if (!job.leftovers.empty()) return false;
     fs::remove_all(job.backup, ec);
+    job.checkTimeBefore.reset();
+    return true;
+}
+
+void ZebAdsClient::planSwitch(Install& job) {
+    const Manifest before = readManifest(job.dir);
+    std::set<std::string> planned;
+    std::error_code ec;
+    auto aside = [&](const std::string& path) {
+        if (isGameFile(path) || !planned.insert(path).second) return;
+        if (fs::exists(fs::symlink_status(job.dir / path, ec))) job.moves.push_back({job.dir / path, job.backup / path, true});
+    };
+    // The old catalogue's files, Ads.json first, and whatever stands where a new file goes.
+    aside("Ads.json");
+    for (const auto& [path, mark] : before) aside(path);
+    for (const auto& [path, mark] : job.next) {
+        // A file where the new one needs a folder ("pic" before "pic/a.png") is in the way too.
+        for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path()) {
+            const auto st = fs::symlink_status(job.dir / up, ec);
+            if (fs::exists(st) && !fs::is_directory(st)) aside(up.string());
+        }
+        aside(path);
+    }
+    for (const auto& [path, mark] : job.next)
+        if (path != "Ads.json") job.moves.push_back({job.staging / path, job.dir / path, false});
+    job.moves.push_back({job.staging / "Ads.json", job.dir / "Ads.json", false});
 
     // A record still queued from the old catalogue must not draw a new picture of the same
-    // name: records whose picture changed or went are dropped, and the queue reads the new file.
+    // name: records whose picture changes or goes are dropped before anything moves, and the
+    // queue reads the new file.
     auto changed = [&](const AdRef& ad) {
         auto was = before.find(ad->imageFilename);
         if (was == before.end()) return false;
-        auto now = next.find(ad->imageFilename);
-        return now == next.end() || !was->second.known || !(was->second == now->second);
+        auto now = job.next.find(ad->imageFilename);
+        return now == job.next.end() || !was->second.known || !(was->second == now->second);
     };
     std::erase_if(thumbAds, changed);
     std::erase_if(fullscreenAds, changed);
-    job.checkTimeBefore.reset();
-    return true;
 }
 
 void ZebAdsClient::abandonInstall() {

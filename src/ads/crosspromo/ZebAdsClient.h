@@ -77,6 +77,7 @@ public:
     // How much of a catalogue one frame writes and unpacks.
     static constexpr uint64_t kWriteBytesPerFrame = 1 << 20;
     static constexpr uint64_t kUnpackBytesPerFrame = 512 * 1024;
+    static constexpr size_t kSwitchMovesPerFrame = 32;  // files moved or removed
 
     // Whether a path in the data folder (as an archive entry normalises to) is one of the
     // game's own files, in any spelling a file system may take for it.
@@ -109,10 +110,11 @@ private:
     void beginInstall(std::vector<unsigned char> body);
     bool stepInstall();  // true once the catalogue is in place
     void abandonInstall();
+    struct Install;
+    static void planSwitch(Install& job);
 
     // The download, then the install, which spans frames: the archive written, the check time
     // stored, the archive unpacked beside the catalogue in use, and the two switched.
-    struct Install;
     // A copy of the client starts without its original's transfer.
     struct Transfer {
         std::unique_ptr<HttpRequest> request;

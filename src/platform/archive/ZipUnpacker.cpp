@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -46,7 +47,26 @@ struct FileCloser {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
+constexpr uint64_t kFileCostBytes = 16 * 1024;
+
 std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// The entry count from the end-of-directory record, read from the archive's last bytes:
+// libzip reads the whole directory when it opens an archive, and 10,000 entries of a hostile
+// one would cost a frame before their number could be refused. Nothing when there is no
+// record (libzip then says what is wrong); 0xffff when it defers to a zip64 record.
+std::optional<uint32_t> declaredEntryCount(const fs::path& archive) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(archive.c_str(), "rb"));
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
+    const long size = std::ftell(f.get());
+    const long tail = std::min<long>(size, 22 + 0xffff);  // the record and the longest comment
+    if (tail < 22 || std::fseek(f.get(), size - tail, SEEK_SET) != 0) return std::nullopt;
+    std::string bytes(size_t(tail), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return std::nullopt;
+    const size_t at = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (at == std::string::npos || at + 22 > bytes.size()) return std::nullopt;
+    return uint32_t(static_cast<unsigned char>(bytes[at + 10])) | uint32_t(static_cast<unsigned char>(bytes[at + 11])) << 8;
+}
 
 }  // namespace
 
@@ -79,6 +99,9 @@ ZipUnpacker::ZipUnpacker(const fs::path& archive, fs::path folder, UnpackLimits 
     i.folder = std::move(folder);
     i.limits = std::move(limits);
     const std::string archiveName = archive.filename().string();
+    if (auto declared = declaredEntryCount(archive); declared && *declared > i.limits.maxEntries)
+        fail(archiveName + ": " + (*declared == 0xffff ? std::string("65535 or more") : std::to_string(*declared)) +
+             " entries, more than the " + std::to_string(i.limits.maxEntries) + " a catalogue may have");
     int code = 0;
     i.zip.reset(zip_open(archive.c_str(), ZIP_RDONLY, &code));
     if (!i.zip) {
@@ -158,6 +181,9 @@ bool ZipUnpacker::step(uint64_t budgetBytes, const std::function<void(std::strin
                 fail(i.shownName + ": can't be written");
             }
             i.entryBytes = 0;
+            // Making a file costs about what writing this much does: a slice of many small
+            // entries is no longer than one of a few large ones.
+            written += kFileCostBytes;
         }
         const UnpackedEntry& e = entries_[i.next - 1];
         char buffer[2048];

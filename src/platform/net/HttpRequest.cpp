@@ -14,6 +14,9 @@ namespace {
 
 // Real reason phrases are a few words.
 constexpr size_t kReasonMaxBytes = 128;
+// What one poll takes in at most: a fast link (or a server on this machine) would otherwise
+// hand a whole archive to one frame. A waiting poll takes everything.
+constexpr size_t kReceiveBytesPerPoll = 512 * 1024;
 
 void globalInit() {
     static std::once_flag once;
@@ -30,6 +33,8 @@ struct HttpRequest::Impl {
     size_t maxBody = 0;
     bool tooLarge = false;
     bool waitInPoll = false;
+    size_t receivedThisPoll = 0;
+    bool paused = false;
     HttpRequest* owner = nullptr;
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -40,7 +45,19 @@ struct HttpRequest::Impl {
             self->tooLarge = true;
             return 0;  // libcurl ends the transfer with a write error
         }
+        if (!self->waitInPoll && self->receivedThisPoll >= kReceiveBytesPerPoll) {
+            self->paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // libcurl keeps these bytes for the next poll
+        }
+        if (body.empty()) {
+            // Room for the whole body at once, as far as the server says and the cap allows,
+            // so a large one is not copied again and again as it grows.
+            curl_off_t length = -1;
+            curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) body.reserve(std::min(size_t(length), self->maxBody));
+        }
         body.insert(body.end(), data, data + n);
+        self->receivedThisPoll += n;
         return n;
     }
 
@@ -119,6 +136,11 @@ std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const Http
 bool HttpRequest::poll() {
     if (done_) return true;
     Impl& i = *impl_;
+    i.receivedThisPoll = 0;
+    if (i.paused) {
+        i.paused = false;
+        curl_easy_pause(i.easy, CURLPAUSE_CONT);
+    }
     int running = 0;
     curl_multi_perform(i.multi, &running);
     // libcurl's own timeouts end every transfer, so this wait is bounded by them.

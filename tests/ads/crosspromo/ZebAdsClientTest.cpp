@@ -378,6 +378,29 @@ TEST_F(Install, SpreadsOverFramesAndLeavingTheSceneUndoesIt) {
     expectNoLeftovers();
 }
 
+TEST_F(Install, LeavingTheSceneHalfWayThroughTheSwitchPutsTheOldCatalogueBack) {
+    std::vector<ZipEntry> old = {{"Ads.json", catalogueJson({{1, "Old", "p0.png"}})}}, next = {{"Ads.json", "[]"}};
+    for (int i = 0; i < 80; ++i) {
+        old.push_back({pictureName(i), "old"});
+        next.push_back({pictureName(i), "new"});
+    }
+    download(old);
+    server.answer(200, catalogueZip(next));
+    engine->settings().deleteKey("ZebAds.LastCheckTime");
+    testing::internal::CaptureStdout();
+    ZebAdsClient& c = makeClient();
+    // The old Ads.json goes aside first: from then on the switch is under way.
+    for (int i = 0; i < 200 && fs::exists(dir / "Ads.json"); ++i) engine->frame(1.0 / 60);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(c.isInstalling());
+    EXPECT_FALSE(ZebAdsClient::GetThumbAd(*engine)) << "no catalogue at all in the middle, never a mixed one";
+    engine->destroy(c.object());
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(readAll(dir / pictureName(i)), "old") << i;
+    expectNoLeftovers();
+}
+
 TEST_F(Install, EntryNamesArePrintedEscapedAndCut) {
     const std::string out = download({{"Ads.json", "[]"}, {"\x1b]0;owned\x07.png", "x"}, {std::string(600, 'n'), "x"}});
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
