@@ -286,7 +286,7 @@ void ZebAdsClient::PollDownload() {
             beginInstall(done->takeBody());
         } catch (const std::exception& x) {
             transfer_.install.reset();
-            engine().log().write(x.what());
+            engine().log().write(printable(x.what()));
             return;
         }
     }
@@ -295,7 +295,7 @@ void ZebAdsClient::PollDownload() {
         if (!stepInstall()) return;
     } catch (const std::exception& x) {
         transfer_.install.reset();
-        engine().log().write(x.what());
+        engine().log().write(printable(x.what()));
         return;
     }
     transfer_.install.reset();

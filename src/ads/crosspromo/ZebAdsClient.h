@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/object/Component.h"
+#include "platform/text/Printable.h"
 
 namespace sky {
 
@@ -131,12 +132,13 @@ private:
 };
 
 // Runs one step of an ad component; an error ends the step and goes to the log, as it would
-// for any file, parse or decode error in the game.
+// for any file, parse or decode error in the game. Its text may carry the catalogue's names:
+// escaped and cut like any outside text.
 template <class Step> void runLoggingErrors(Engine& e, Step&& step) {
     try {
         step();
     } catch (const std::exception& x) {
-        e.log().write(x.what());
+        e.log().write(printable(x.what()));
     }
 }
 

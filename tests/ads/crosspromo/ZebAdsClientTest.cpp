@@ -620,6 +620,16 @@ TEST_F(Pictures, JpegDecodesAndOtherBytesDoNot) {
     EXPECT_THROW(ZebAdsClient::GetThumbAd(*engine)->GetUIAdImage(*engine), std::runtime_error);
 }
 
+TEST_F(Pictures, AnErrorNamingTheCatalogueIsLoggedEscaped) {
+    std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"Image":"\u001b]0;owned\u0007.png"}])";
+    auto ad = ZebAdsClient::GetThumbAd(*engine);
+    runLoggingErrors(*engine, [&] { ad->GetAdImage(*engine, 100); });
+    const auto lines = engine->log().lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().find('\x1b'), std::string::npos);
+    EXPECT_NE(lines.back().find("\\x1b]0;owned\\x07.png"), std::string::npos) << lines.back();
+}
+
 TEST_F(Pictures, AMissingFileFailsUntilItIsThere) {
     std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"Image":"late.png","ImageWidth":8,"ImageHeight":8},
                                           {"AdvertType":1,"Image":"https://cdn.example.com/folder/"}])";
