@@ -32,5 +32,13 @@ add_compile_options(-fexceptions)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
-# Sources that only the desktop builds (their browser backends sit in src/platform/web/).
-set(SKYPOP_DESKTOP_ONLY "/src/platform/net/HttpRequest\\.cpp$")
+# Sources of the desktop's backends, whose browser counterparts sit in src/platform/web/.
+set(SKYPOP_OTHER_PLATFORM "/src/platform/net/HttpRequest\\.cpp$" "/src/platform/storage/RunningProgram\\.cpp$")
+
+# The program as a command under Node: the machine's files as they are (headless runs read
+# scripts and write logs and dumps), the exit status passed on.
+function(skypop_web_program target)
+  target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+  # Its art beside it, as in the desktop's build tree.
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${CMAKE_CURRENT_BINARY_DIR}/assets SYMBOLIC)
+endfunction()
