@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
@@ -225,6 +226,25 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
     EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
     EXPECT_TRUE(engine->hasQuit());
     EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
+}
+
+// The loop turned inside out, as the browser drives it: one frame a call, a stall clamped to a
+// short step, false once the game has quit.
+TEST_F(WindowTest, WindowLoopRunsOneFrameACallUntilTheGameQuits) {
+    window.reset();
+    std::unique_ptr<WindowLoop> loop = WindowLoop::open(*engine, WindowOptions{});
+    ASSERT_TRUE(loop);
+    const uint64_t frame = engine->clock().frameCount;
+    const double time = engine->clock().unscaledTime;
+    EXPECT_TRUE(loop->iterate(1.0 / 60));
+    EXPECT_TRUE(loop->iterate(5.0));
+    EXPECT_EQ(engine->clock().frameCount, frame + 2);
+    EXPECT_NEAR(engine->clock().unscaledTime - time, 1.0 / 60 + 0.1, 1e-9) << "five seconds away are a tenth";
+    SDL_Event ev{};
+    ev.type = SDL_QUIT;
+    push(ev);
+    EXPECT_FALSE(loop->iterate(1.0 / 60));
+    EXPECT_TRUE(engine->hasQuit());
 }
 
 TEST_F(WindowTest, ScreenshotOfTheWindowMatchesTheSameFrameDrawnInSoftware) {
