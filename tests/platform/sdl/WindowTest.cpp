@@ -40,15 +40,7 @@ protected:
         resetGameStatics();
         dir = makeTempDir();
         engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
-        // Where the sound goes does not matter here, only that opening it is the real path.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
-        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
-        // software renderer, is what the sanitizers look at.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-#endif
+        setHints();
         // The test program sits in its own folder, away from the art linked beside the game.
         setenv(kAssetFolderVariable, SKYPOP_ASSET_DIR, 1);
         registerGame(*engine);
@@ -64,6 +56,19 @@ protected:
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
         resetGameStatics();
+    }
+
+    // Set again after a window closes: SDL_Quit forgets them.
+    static void setHints() {
+        // Where the sound goes does not matter here, only that opening it is the real path.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
+        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
+        // software renderer, is what the sanitizers look at.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
     }
 
     void frames(int n) {
@@ -232,6 +237,7 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
 // short step, false once the game has quit.
 TEST_F(WindowTest, WindowLoopRunsOneFrameACallUntilTheGameQuits) {
     window.reset();
+    setHints();
     std::unique_ptr<WindowLoop> loop = WindowLoop::open(*engine, WindowOptions{});
     ASSERT_TRUE(loop);
     const uint64_t frame = engine->clock().frameCount;
