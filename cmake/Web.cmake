@@ -1,15 +1,16 @@
 # The browser build's libraries: made by scripts/web-deps.sh from Debian's sources into a cache
 # outside the clone. They get the names the desktop's packages give them, so every target links
 # the same way on both.
+# Asked again at every configure, not cached: a changed recipe has a folder of its own.
 set(SKYPOP_WEB_PREFIX "" CACHE PATH "Libraries built for the browser (default: what scripts/web-deps.sh built)")
 if(NOT SKYPOP_WEB_PREFIX)
   execute_process(COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/web-deps.sh --prefix
-                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
+                  OUTPUT_VARIABLE SKYPOP_WEB_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
   if(missing)
     message(FATAL_ERROR "The browser's libraries are not built yet: run scripts/web-deps.sh")
   endif()
-  set(SKYPOP_WEB_PREFIX ${found} CACHE PATH "" FORCE)
 endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/web-deps.sh)
 
 # Static archives by full path: emcc reads -lSDL2_mixer as its own port, which downloads.
 function(skypop_web_library target)

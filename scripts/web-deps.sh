@@ -37,7 +37,6 @@ if [ "${1:-}" = --prefix ]; then
   [ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
   exit 1
 fi
-[ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
 
 say() { echo "web-deps: $*" >&2; }
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -72,6 +71,8 @@ EOF2
   $sudo apt-get update -qq
   pinned_source_known || { say "Debian's source archive has no ${sources[0]}"; exit 1; }
 fi
+# A cache kept from another machine still needs the toolchain above.
+[ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
 
 mkdir -p "$cache"
 exec 9>"$cache/web-$key.lock"
