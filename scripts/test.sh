@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release, ASan+UBSan, ThreadSanitizer and clang builds,
-# and runs the whole test suite in each. Warnings are errors in all of them. The window tests
-# run under Xvfb.
+# Installs what is missing, builds the release, ASan+UBSan, ThreadSanitizer and clang builds
+# and the browser's (its libraries come from a cache that scripts/web-deps.sh fills the first
+# time), and runs the whole test suite in each. Warnings are errors in all of them. The window
+# tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/web-deps.sh >/dev/null
 jobs=${JOBS:-$(nproc)}
-presets=(release asan tsan clang)
+presets=(release asan tsan clang web)
 for preset in "${presets[@]}"; do
   echo "== build: $preset"
   cmake --preset "$preset" >/dev/null

@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "app/Files.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/text/NumberText.h"
 
 namespace sky {
 
@@ -17,8 +18,7 @@ constexpr double kMaxFrames = 1e9;
 
 template <class T> T number(const std::string& option, const std::string& text) {
     T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
+    if (!readNumber(text, value))
         throw UsageError(option + ": '" + text + "' is not a number");
     return value;
 }

@@ -7,14 +7,14 @@
 
 #include "app/CommandLine.h"
 #include "app/Files.h"
+#include "platform/text/NumberText.h"
 
 namespace sky {
 
 namespace {
 
 bool toNumber(const std::string& s, double& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+    return readNumber(s, out) && std::isfinite(out);
 }
 
 }  // namespace

@@ -8,17 +8,11 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/text/NumberText.h"
 
 namespace sky {
 
 namespace {
-
-// Shortest text that reads back as the same float: 50, 37.5, 0.1.
-std::string number(float v) {
-    char buf[32];
-    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return std::string(buf, end);
-}
 
 std::string point(Vec3 p) {
     char buf[96];
@@ -54,8 +48,8 @@ void PauseButtonScript::adjustPosition() {
     const SpriteInfo& info = e.sprites().info(r->sprite);
     const Vec3 scale = lossyScale();
     const float h = info.pixelHeight * scale.y;
-    e.log().write("MM:Pause Button Height = " + number(h));
-    e.log().write("MM:Pause Button Width = " + number(info.pixelWidth * scale.x));
+    e.log().write("MM:Pause Button Height = " + shortestText(h));
+    e.log().write("MM:Pause Button Width = " + shortestText(info.pixelWidth * scale.x));
     e.log().write("MM:Pause Button Current Pixel Position = " + point(p));
     // Source-image pixels added to screen pixels as they are: the lift is 50 plus half the
     // picture, which clears the banner strip at the bottom on the screens we play on.

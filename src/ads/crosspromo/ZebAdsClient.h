@@ -14,6 +14,7 @@
 #include "platform/archive/ZipUnpacker.h"
 #include "platform/Engine.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/object/AtomicShared.h"
 #include "platform/object/Component.h"
 #include "platform/text/Printable.h"
 
@@ -45,7 +46,7 @@ public:
         };
         using List = std::vector<Entry>;
         template <class Change> void swapIn(Change change);
-        std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
+        AtomicShared<const List> list_{std::make_shared<const List>()};
         std::atomic<uint64_t> nextId_{1};
     };
 

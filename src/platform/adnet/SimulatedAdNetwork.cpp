@@ -128,8 +128,8 @@ public:
 
 // ---- the network --------------------------------------------------------------------------------
 
-SimulatedAdNetwork::SimulatedAdNetwork(Options options, Pace pace)
-    : options_(std::move(options)), pace_(pace), started_(std::chrono::steady_clock::now()) {}
+SimulatedAdNetwork::SimulatedAdNetwork(Options options, Pace pace, Raise raise)
+    : options_(std::move(options)), pace_(pace), raise_(raise), started_(std::chrono::steady_clock::now()) {}
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {
     {
@@ -167,7 +167,7 @@ bool SimulatedAdNetwork::dueNow() const {
 void SimulatedAdNetwork::post(double delay, std::function<void()> run) {
     if (stop_) return;
     jobs_.emplace(std::pair{now() + std::max(0.0, delay), ++serial_}, std::move(run));
-    if (!thread_.joinable()) thread_ = std::thread([this] { this->run(); });
+    if (raise_ == Raise::OnOwnThread && !thread_.joinable()) thread_ = std::thread([this] { this->run(); });
     wake_.notify_all();
 }
 
@@ -225,18 +225,23 @@ void SimulatedAdNetwork::run() {
                                                           std::chrono::duration<double>(jobs_.begin()->first.first)));
             continue;
         }
-        std::function<void()> job = std::move(jobs_.extract(jobs_.begin()).mapped());
-        running_ = true;
-        lock.unlock();
-        job();  // raises events: handlers may call back into the network
-        lock.lock();
-        running_ = false;
+        runFirstJob(lock);
     }
     idle_.notify_all();
 }
 
+void SimulatedAdNetwork::runFirstJob(std::unique_lock<std::mutex>& lock) {
+    std::function<void()> job = std::move(jobs_.extract(jobs_.begin()).mapped());
+    running_ = true;
+    lock.unlock();
+    job();  // raises events: handlers may call back into the network
+    lock.lock();
+    running_ = false;
+}
+
 bool SimulatedAdNetwork::waitIdle(double timeoutSeconds) const {
     std::unique_lock lock(mutex_);
+    if (raise_ == Raise::BetweenFrames) return !dueNow();
     return idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
                           [&] { return stop_ || (!running_ && jobs_.empty()); });
 }
@@ -272,8 +277,11 @@ void SimulatedAdNetwork::frame(Engine& e) {
     SimAd* interstitial = nullptr;
     {
         std::unique_lock lock(mutex_);
-        if (pace_ == Pace::Frames) {
-            frameTime_ = e.clock().unscaledTime;
+        if (pace_ == Pace::Frames) frameTime_ = e.clock().unscaledTime;
+        if (raise_ == Raise::BetweenFrames) {
+            // Jobs posted by a handler run in this frame too when they are due already.
+            while (!stop_ && dueNow()) runFirstJob(lock);
+        } else if (pace_ == Pace::Frames) {
             wake_.notify_all();
             idle_.wait(lock, [&] { return stop_ || (!running_ && !dueNow()); });
         }

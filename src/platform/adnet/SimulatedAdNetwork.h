@@ -9,6 +9,10 @@
 // Pace: with Pace::WallClock the delay is real time, as on a device. With Pace::Frames it is
 // the engine's unscaled time, and each frame waits until the events due by then have been
 // raised (still on the network's thread), so a headless run gives the same log every time.
+//
+// Raise::BetweenFrames starts no thread: each frame raises, on the calling thread and before it
+// puts the ads on screen, the events due by then. Events come at the same frames as with a
+// thread of its own at frame pace; at wall-clock pace, at the first frame after they are due.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +26,7 @@
 
 #include "platform/adnet/AdNetwork.h"
 #include "platform/object/Handle.h"
+#include "platform/Threads.h"
 
 namespace sky {
 
@@ -35,8 +40,10 @@ class SimulatedAdNetwork : public AdNetwork {
 public:
     using Options = SimulatedAdNetworkOptions;
     enum class Pace { WallClock, Frames };
+    enum class Raise { OnOwnThread, BetweenFrames };
 
-    explicit SimulatedAdNetwork(Options options = {}, Pace pace = Pace::Frames);
+    explicit SimulatedAdNetwork(Options options = {}, Pace pace = Pace::Frames,
+                                Raise raise = kOwnThreads ? Raise::OnOwnThread : Raise::BetweenFrames);
     ~SimulatedAdNetwork() override;  // stops the thread; events not raised yet are dropped
 
     BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) override;
@@ -49,6 +56,7 @@ public:
     AdRequest lastRequest(const Ad& ad) const;
     bool interstitialOnScreen() const;
     // Waits (wall-clock pace) until no event is due or being raised; false after timeoutSeconds.
+    // Between frames nothing is raised while it waits, so it only says whether nothing is due.
     bool waitIdle(double timeoutSeconds) const;
 
 private:
@@ -69,12 +77,14 @@ private:
     void closeInterstitial(SimAd* ad);
     void leaveApplication(SimAd* ad, bool banner);
     void run();
+    void runFirstJob(std::unique_lock<std::mutex>& lock);  // the first due job, lock released meanwhile
     Color colorOf(const SimAd& ad) const;
     void syncBanner(Engine& e, SimAd* banner);
     void syncInterstitial(Engine& e, SimAd* interstitial);
 
     const Options options_;
     const Pace pace_;
+    const Raise raise_;
     const std::chrono::steady_clock::time_point started_;
 
     mutable std::mutex mutex_;

@@ -9,9 +9,9 @@
 namespace sky {
 
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError,
-                                       Now now)
+                                       Now now, bool ownThread)
     : folder_(std::move(folder)), onError_(std::move(onError)), now_(now ? std::move(now) : Now(&JsonLinesAnalytics::isoNow)) {
-    worker_ = std::thread([this] { run(); });
+    if (ownThread) worker_ = std::thread([this] { run(); });
 }
 
 JsonLinesAnalytics::~JsonLinesAnalytics() {
@@ -20,7 +20,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
         stopping_ = true;
     }
     wake_.notify_one();
-    worker_.join();  // the worker writes what is queued before it ends
+    if (worker_.joinable()) worker_.join();  // the worker writes what is queued before it ends
 }
 
 void JsonLinesAnalytics::logEvent(std::string_view event, std::string_view parameter, std::string_view value) {
@@ -31,6 +31,10 @@ void JsonLinesAnalytics::logEvent(std::string_view event, std::string_view param
     j["time"] = now_();
     // Texts that are not UTF-8 are written with replacement characters rather than lost.
     std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!worker_.joinable()) {
+        write({std::move(line)});
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(line));

@@ -2,6 +2,8 @@
 // The analytics logger we ship: one JSON object a line, {"event", "parameter", "value",
 // "time"}, appended to a file in the data folder. A worker thread does the writing, so a
 // press never waits for the disk; flush() and the destructor wait until every line is written.
+// Without a thread of its own (the browser) each line is written as it is logged: a game logs
+// a few, on menu choices.
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/Threads.h"
 
 namespace sky {
 
@@ -24,7 +27,8 @@ public:
     // Nothing is created until the first event: the folder and the file come then. When the
     // file cannot be opened, onError hears why (from the writing thread) and that batch is
     // dropped: analytics never stops a game.
-    JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError, Now now = {});
+    JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError, Now now = {},
+                       bool ownThread = kOwnThreads);
     ~JsonLinesAnalytics() override;
 
     void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override;
@@ -45,7 +49,7 @@ private:
     std::deque<std::string> queue_;
     size_t inFlight_ = 0;  // lines taken off the queue but not yet written
     bool stopping_ = false;
-    std::thread worker_;
+    std::thread worker_;  // none without a thread of our own
 };
 
 }  // namespace sky

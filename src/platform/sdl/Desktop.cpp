@@ -61,30 +61,43 @@ private:
 
 }  // namespace
 
-int runWindow(Engine& engine, const WindowOptions& options) {
-    std::unique_ptr<GameWindow> window;
+std::unique_ptr<WindowLoop> WindowLoop::open(Engine& engine, const WindowOptions& options) {
     try {
-        window = GameWindow::open(engine, options);
+        return std::unique_ptr<WindowLoop>(new WindowLoop(GameWindow::open(engine, options), options));
     } catch (const NoDisplayError& e) {
         if (options.noDisplayMessage) options.noDisplayMessage(e.what());
-        return kNoDisplay;
+        return nullptr;
     }
-    FramePacer pacer(window->renderer().hasVsync());
-    std::vector<double> frameMs;
-    double dt = kCapSeconds;
-    // The first second holds start-up (the sound device opening, the first pictures), which
-    // --stats reports on its own line: the frame times are the game running.
-    const auto counted = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (window->pumpAndFrame(dt)) {
-        double interval = pacer.wait();
-        if (options.stats && std::chrono::steady_clock::now() >= counted) frameMs.push_back(interval * 1000.0);
-        dt = std::min(interval, kMaxFrameSeconds);
-    }
-    if (options.stats) {
-        auto first = std::chrono::duration<double, std::milli>(window->firstPresented() - options.started).count();
-        std::cout << "first frame presented after " << std::lround(first) << " ms\n";
-        std::cout << frameTimeSummary(std::move(frameMs)) << std::endl;
-    }
+}
+
+// The first second holds start-up (the sound device opening, the first pictures), which
+// --stats reports on its own line: the frame times are the game running.
+WindowLoop::WindowLoop(std::unique_ptr<GameWindow> window, const WindowOptions& options)
+    : window_(std::move(window)), options_(options), counted_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
+
+WindowLoop::~WindowLoop() = default;
+
+bool WindowLoop::iterate(double interval) {
+    if (options_.stats && std::chrono::steady_clock::now() >= counted_) frameMs_.push_back(interval * 1000.0);
+    return window_->pumpAndFrame(std::min(interval, kMaxFrameSeconds));
+}
+
+bool WindowLoop::hasVsync() const { return window_->renderer().hasVsync(); }
+
+void WindowLoop::report() const {
+    if (!options_.stats) return;
+    auto first = std::chrono::duration<double, std::milli>(window_->firstPresented() - options_.started).count();
+    std::cout << "first frame presented after " << std::lround(first) << " ms\n";
+    std::cout << frameTimeSummary(frameMs_) << std::endl;
+}
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    std::unique_ptr<WindowLoop> loop = WindowLoop::open(engine, options);
+    if (!loop) return kNoDisplay;
+    FramePacer pacer(loop->hasVsync());
+    double interval = kCapSeconds;
+    while (loop->iterate(interval)) interval = pacer.wait();
+    loop->report();
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/image/ImageDecoder.h"
 #include "platform/render/Sprite.h"
 #include "platform/sdl/SdlContext.h"
+#include "platform/Threads.h"
 
 namespace sky {
 
@@ -529,7 +530,7 @@ struct SdlRenderer::Impl {
                 if (rw) SDL_RWclose(rw);
             }
         };
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const unsigned threads = kOwnThreads ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
         std::vector<std::thread> pool;
         for (unsigned t = 1; t < threads && t < jobs.size(); ++t) pool.emplace_back(work);
         work();

@@ -31,13 +31,7 @@ std::filesystem::path findAssetFolder(const char* overrideValue, const std::file
 std::filesystem::path assetFolder() {
     const char* overrideValue = std::getenv(kAssetFolderVariable);
     if (overrideValue != nullptr && *overrideValue != '\0') return findAssetFolder(overrideValue, {});
-    // Linux names the running binary here, symbolic links resolved; a port adds its own way.
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty())
-        throw std::runtime_error(std::string("can't tell where the program is installed; set ") + kAssetFolderVariable +
-                                 " to the folder of its art");
-    return findAssetFolder(nullptr, executable);
+    return findAssetFolder(nullptr, runningProgram());
 }
 
 }  // namespace sky

@@ -21,4 +21,9 @@ std::filesystem::path findAssetFolder(const char* overrideValue, const std::file
 // findAssetFolder() for this process: the environment variable and the running executable.
 std::filesystem::path assetFolder();
 
+// The file of the running program, each platform its own way (RunningProgram.cpp on Linux,
+// platform/web/RunningProgram.cpp in the browser and under Node). Throws std::runtime_error
+// when it cannot tell.
+std::filesystem::path runningProgram();
+
 }  // namespace sky

@@ -6,9 +6,20 @@
 //
 // A routine runs its first step at once, in the frame that starts it, and is resumed once
 // per frame afterwards. It ends with its object.
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+// The browser's C++ library (libc++ 13) has coroutines only under std::experimental; the
+// compiler is the same, so only the names' home differs.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace sky::coro { using std::coroutine_handle, std::suspend_always, std::suspend_never; }
+#else
+#include <experimental/coroutine>
+namespace sky::coro {
+using std::experimental::coroutine_handle, std::experimental::suspend_always, std::experimental::suspend_never;
+}
+#endif
 
 namespace sky {
 
@@ -16,13 +27,13 @@ class Routine {
 public:
     struct promise_type {
         double wakeAt = 0;  // game time before which the routine stays asleep
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_never initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

@@ -50,8 +50,9 @@ struct Pressed : ComponentOf<Pressed> {
 
 class SimulatedAdNetworkTest : public EngineTest {
 protected:
-    void use(SimulatedAdNetwork::Options options, SimulatedAdNetwork::Pace pace = SimulatedAdNetwork::Pace::Frames) {
-        auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), pace);
+    void use(SimulatedAdNetwork::Options options, SimulatedAdNetwork::Pace pace = SimulatedAdNetwork::Pace::Frames,
+             SimulatedAdNetwork::Raise raise = SimulatedAdNetwork::Raise::OnOwnThread) {
+        auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), pace, raise);
         network = n.get();
         engine->setAdNetwork(std::move(n));
         engine->registerScene("Game", [this](Engine& e) {
@@ -111,8 +112,25 @@ INSTANTIATE_TEST_SUITE_P(Fill, LoadOutcome,
                                            LoadCase{"noAdUnit", true, "", {"failed: No ad unit id given"}}),
                          CaseName{});
 
-TEST_F(SimulatedAdNetworkTest, FramePaceRaisesEventsAtTheFrameTheDelayEnds) {
-    use({0.5, true, ""});
+// With a thread of its own (the desktop) or none (the browser), at frame pace the same events
+// come at the same frames; only the thread they come on differs.
+class Raising : public SimulatedAdNetworkTest, public ::testing::WithParamInterface<SimulatedAdNetwork::Raise> {
+protected:
+    void checkThreads() {
+        for (std::thread::id t : rec.threads)
+            EXPECT_EQ(t == std::this_thread::get_id(), GetParam() == SimulatedAdNetwork::Raise::BetweenFrames);
+    }
+    InterstitialAd* loadingInterstitial(SimulatedAdNetwork::Options options, SimulatedAdNetwork::Pace pace) {
+        use(std::move(options), pace, GetParam());
+        InterstitialAd* ad = network->createInterstitial("unit");
+        rec.watch(*ad);
+        ad->loadAd({});
+        return ad;
+    }
+};
+
+TEST_P(Raising, FramePaceRaisesEventsAtTheFrameTheDelayEnds) {
+    use({0.5, true, ""}, SimulatedAdNetwork::Pace::Frames, GetParam());
     BannerView* banner = network->createBanner("unit", AdSize::SmartBanner, AdPosition::Bottom);
     rec.watch(*banner);
     banner->loadAd({});
@@ -120,8 +138,36 @@ TEST_F(SimulatedAdNetworkTest, FramePaceRaisesEventsAtTheFrameTheDelayEnds) {
     EXPECT_TRUE(rec.take().empty());
     frames(1);
     EXPECT_EQ(rec.take(), std::vector<std::string>{"loaded"}) << "each frame waits for what is due";
-    EXPECT_NE(rec.threads.at(0), std::this_thread::get_id());
+    checkThreads();
 }
+
+TEST_P(Raising, WallClockPaceRaisesAtTheFirstFrameAfterTheDelay) {
+    loadingInterstitial({0.05, true, ""}, SimulatedAdNetwork::Pace::WallClock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    frames(1);
+    ASSERT_TRUE(network->waitIdle(5));
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"loaded"});
+    checkThreads();
+}
+
+TEST_P(Raising, AnInterstitialsTapsAndCloseRaiseInOrder) {
+    InterstitialAd* ad = loadingInterstitial({0.1, true, ""}, SimulatedAdNetwork::Pace::Frames);
+    frames(7);
+    ad->show();
+    frames(1);
+    tapScreen({500, 500});
+    tapScreen(screenOf("CloseInterstitialButton"));
+    frames(1);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"loaded", "opening", "leaving", "closed"}));
+    EXPECT_FALSE(engine->find("InterstitialAd"));
+    checkThreads();
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, Raising,
+                         ::testing::Values(SimulatedAdNetwork::Raise::OnOwnThread, SimulatedAdNetwork::Raise::BetweenFrames),
+                         [](const auto& param) {
+                             return param.param == SimulatedAdNetwork::Raise::OnOwnThread ? "ownThread" : "betweenFrames";
+                         });
 
 struct Aspect {
     const char* name;

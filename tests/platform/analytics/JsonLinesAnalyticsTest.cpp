@@ -1,4 +1,5 @@
-// The analytics file: one JSON object a line, written off the frame, nothing lost at quit.
+// The analytics file: one JSON object a line, written off the frame, nothing lost at quit; the
+// same with a writing thread (the desktop) and without (the browser).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,16 +19,17 @@ std::vector<nlohmann::json> readLines(const std::filesystem::path& file) {
     return out;
 }
 
-class Analytics : public EngineTest {
+class Analytics : public EngineTest, public ::testing::WithParamInterface<bool> {
 protected:
     std::filesystem::path file() const { return dir / "data" / JsonLinesAnalytics::kFileName; }
     std::vector<std::string> errors;
     std::unique_ptr<JsonLinesAnalytics> make() {
-        return std::make_unique<JsonLinesAnalytics>(dir / "data", [this](const std::string& e) { errors.push_back(e); });
+        return std::make_unique<JsonLinesAnalytics>(
+            dir / "data", [this](const std::string& e) { errors.push_back(e); }, JsonLinesAnalytics::Now{}, GetParam());
     }
 };
 
-TEST_F(Analytics, EachEventIsOneLineWithEventParameterValueAndTime) {
+TEST_P(Analytics, EachEventIsOneLineWithEventParameterValueAndTime) {
     auto a = make();
     a->logEvent("join_group", "group_id", "Easy Level Selected - Level 1");
     a->logEvent("join_group", "group_id", "say \"hi\"\n");
@@ -47,7 +49,7 @@ TEST_F(Analytics, EachEventIsOneLineWithEventParameterValueAndTime) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Analytics, NothingIsWrittenBeforeTheFirstEventAndLaterRunsAppend) {
+TEST_P(Analytics, NothingIsWrittenBeforeTheFirstEventAndLaterRunsAppend) {
     make().reset();
     EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "a run without a menu choice leaves no file";
     for (int run = 0; run < 2; ++run) {
@@ -59,7 +61,7 @@ TEST_F(Analytics, NothingIsWrittenBeforeTheFirstEventAndLaterRunsAppend) {
     EXPECT_EQ(lines[1]["value"], "run 1");
 }
 
-TEST_F(Analytics, EveryLineLoggedBeforeQuitIsOnDisk) {
+TEST_P(Analytics, EveryLineLoggedBeforeQuitIsOnDisk) {
     auto owned = make();
     JsonLinesAnalytics* a = owned.get();
     engine->setAnalytics(std::move(owned));
@@ -70,7 +72,7 @@ TEST_F(Analytics, EveryLineLoggedBeforeQuitIsOnDisk) {
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(lines[size_t(i)]["value"], std::to_string(i)) << "in order";
 }
 
-TEST_F(Analytics, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
+TEST_P(Analytics, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
     std::filesystem::create_directories(file());  // a folder where the file should be
     auto a = make();
     a->logEvent("join_group", "group_id", "lost");
@@ -81,6 +83,9 @@ TEST_F(Analytics, AFileThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
     a->flush();
     EXPECT_EQ(errors.size(), 2u) << "each batch tries again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, Analytics, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "ownThread" : "noThread"; });
 
 }  // namespace
 }  // namespace sky::test

@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindow.h"
@@ -39,15 +40,7 @@ protected:
         resetGameStatics();
         dir = makeTempDir();
         engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
-        // Where the sound goes does not matter here, only that opening it is the real path.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
-        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
-        // software renderer, is what the sanitizers look at.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-#endif
+        setHints();
         // The test program sits in its own folder, away from the art linked beside the game.
         setenv(kAssetFolderVariable, SKYPOP_ASSET_DIR, 1);
         registerGame(*engine);
@@ -63,6 +56,19 @@ protected:
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
         resetGameStatics();
+    }
+
+    // Set again after a window closes: SDL_Quit forgets them.
+    static void setHints() {
+        // Where the sound goes does not matter here, only that opening it is the real path.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Mesa's drivers leak as they unload, out of reach of any suppression, and run threads
+        // of their own that ThreadSanitizer can't see into; the window's own fallback, SDL's
+        // software renderer, is what the sanitizers look at.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
     }
 
     void frames(int n) {
@@ -225,6 +231,26 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
     EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
     EXPECT_TRUE(engine->hasQuit());
     EXPECT_FALSE(window->pumpAndFrame(1.0 / 60));
+}
+
+// The loop turned inside out, as the browser drives it: one frame a call, a stall clamped to a
+// short step, false once the game has quit.
+TEST_F(WindowTest, WindowLoopRunsOneFrameACallUntilTheGameQuits) {
+    window.reset();
+    setHints();
+    std::unique_ptr<WindowLoop> loop = WindowLoop::open(*engine, WindowOptions{});
+    ASSERT_TRUE(loop);
+    const uint64_t frame = engine->clock().frameCount;
+    const double time = engine->clock().unscaledTime;
+    EXPECT_TRUE(loop->iterate(1.0 / 60));
+    EXPECT_TRUE(loop->iterate(5.0));
+    EXPECT_EQ(engine->clock().frameCount, frame + 2);
+    EXPECT_NEAR(engine->clock().unscaledTime - time, 1.0 / 60 + 0.1, 1e-9) << "five seconds away are a tenth";
+    SDL_Event ev{};
+    ev.type = SDL_QUIT;
+    push(ev);
+    EXPECT_FALSE(loop->iterate(1.0 / 60));
+    EXPECT_TRUE(engine->hasQuit());
 }
 
 TEST_F(WindowTest, ScreenshotOfTheWindowMatchesTheSameFrameDrawnInSoftware) {

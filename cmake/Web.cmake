@@ -1,0 +1,45 @@
+# The browser build's libraries: made by scripts/web-deps.sh from Debian's sources into a cache
+# outside the clone. They get the names the desktop's packages give them, so every target links
+# the same way on both.
+# Asked again at every configure, not cached: a changed recipe has a folder of its own.
+set(SKYPOP_WEB_PREFIX "" CACHE PATH "Libraries built for the browser (default: what scripts/web-deps.sh built)")
+if(NOT SKYPOP_WEB_PREFIX)
+  execute_process(COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/web-deps.sh --prefix
+                  OUTPUT_VARIABLE SKYPOP_WEB_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE missing)
+  if(missing)
+    message(FATAL_ERROR "The browser's libraries are not built yet: run scripts/web-deps.sh")
+  endif()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/web-deps.sh)
+
+# Static archives by full path: emcc reads -lSDL2_mixer as its own port, which downloads.
+function(skypop_web_library target)
+  list(TRANSFORM ARGN PREPEND ${SKYPOP_WEB_PREFIX}/lib/)
+  add_library(${target} INTERFACE IMPORTED)
+  set_target_properties(${target} PROPERTIES
+      INTERFACE_INCLUDE_DIRECTORIES "${SKYPOP_WEB_PREFIX}/include;${SKYPOP_WEB_PREFIX}/include/SDL2"
+      INTERFACE_LINK_LIBRARIES "${ARGN}")
+endfunction()
+skypop_web_library(PkgConfig::SDL2 libSDL2_image.a libSDL2_ttf.a libSDL2_mixer.a libfreetype.a libSDL2.a)
+skypop_web_library(PkgConfig::LIBZIP libzip.a libz.a)
+skypop_web_library(SQLite::SQLite3 libsqlite3.a)
+skypop_web_library(nlohmann_json::nlohmann_json)
+
+# Without -fexceptions at both ends the first throw aborts. The browser runs everything on its
+# main thread: no pthreads.
+add_compile_options(-fexceptions)
+# Its clang warns at every coroutine that std::experimental's will go; that is the only home
+# its library (libc++ 13) has for them (src/platform/time/Routine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions)
+
+# Sources of the desktop's backends, whose browser counterparts sit in src/platform/web/.
+set(SKYPOP_OTHER_PLATFORM "/src/platform/net/HttpRequest\\.cpp$" "/src/platform/storage/RunningProgram\\.cpp$")
+
+# The program as a command under Node: the machine's files as they are (headless runs read
+# scripts and write logs and dumps), the exit status passed on.
+function(skypop_web_program target)
+  target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+  # Its art beside it, as in the desktop's build tree.
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${CMAKE_CURRENT_BINARY_DIR}/assets SYMBOLIC)
+endfunction()

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links (SDL2, SDL2_image, SDL2_ttf with freetype,
+# SDL2_mixer, zlib, libzip, SQLite, and nlohmann/json's header) with Debian's emscripten from
+# Debian's own source packages, into a cache outside the clone:
+#
+#   ${XDG_CACHE_HOME:-~/.cache}/skypop/web-KEY
+#
+# KEY is a hash of this file, which pins every version below, so a changed recipe or version
+# builds afresh and a second run does nothing. Safe to run again and to run twice at once (the
+# second waits for the first). Prints the folder on stdout; progress goes to stderr.
+#
+#   scripts/web-deps.sh            install what is missing, build if needed, print the folder
+#   scripts/web-deps.sh --prefix   only print the folder (empty and status 1 when not built)
+set -euo pipefail
+
+emscripten_version=3.1.6~dfsg-5
+json_version=3.11.2-2
+# Debian 12 source packages: name=version. zlib is pinned to the release, since the security
+# pocket's version may be missing from the source archive.
+sources=(
+  libsdl2=2.26.5+dfsg-1
+  libsdl2-image=2.6.3+dfsg-1
+  libsdl2-ttf=2.20.1+dfsg-2
+  libsdl2-mixer=2.6.2+dfsg-2
+  freetype=2.12.1+dfsg-5+deb12u4
+  zlib=1:1.2.13.dfsg-1
+  libzip=1.7.3-1
+  sqlite3=3.40.1-2+deb12u2
+)
+
+here=$(cd "$(dirname "$0")" && pwd)
+key=$(sha256sum "$here/web-deps.sh" | cut -c1-16)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/skypop
+prefix=$cache/web-$key
+
+if [ "${1:-}" = --prefix ]; then
+  [ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
+  exit 1
+fi
+
+say() { echo "web-deps: $*" >&2; }
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# Tools: emscripten itself, dpkg-dev for apt-get source, tcl for SQLite's amalgamation.
+packages=("emscripten=$emscripten_version" "nlohmann-json3-dev=$json_version" dpkg-dev tcl cmake ninja-build make
+  pkg-config python3 nodejs ca-certificates)
+missing=()
+for p in "${packages[@]}"; do
+  have=$(dpkg-query -W -f='${Status} ${Version}' "${p%%=*}" 2>/dev/null || true)
+  case "$p" in
+    *=*) [ "$have" = "install ok installed ${p#*=}" ] || missing+=("$p") ;;
+    *) [[ "$have" == "install ok installed "* ]] || missing+=("$p") ;;
+  esac
+done
+if ((${#missing[@]})); then
+  say "installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+# apt-get source needs a deb-src line: add one for Debian 12 when the pinned SDL2 source is unknown.
+pinned_source_known() { apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: ${sources[0]#*=}"; }
+if ! pinned_source_known; then
+  say "adding a deb-src line for Debian 12"
+  $sudo tee /etc/apt/sources.list.d/skypop-deb-src.sources >/dev/null <<'EOF2'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF2
+  $sudo apt-get update -qq
+  pinned_source_known || { say "Debian's source archive has no ${sources[0]}"; exit 1; }
+fi
+# A cache kept from another machine still needs the toolchain above.
+[ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
+
+mkdir -p "$cache"
+exec 9>"$cache/web-$key.lock"
+flock 9
+[ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
+
+started=$(date +%s)
+rm -rf "$prefix"
+work=$(mktemp -d "$cache/web-$key.work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$prefix/include" "$prefix/lib" "$work/src" "$work/build" "$work/log"
+S=$work/src B=$work/build L=$work/log P=$prefix
+jobs=$(nproc)
+
+say "fetching ${sources[*]}"
+(cd "$S" && apt-get source -qq "${sources[@]}" >"$L/sources.log" 2>&1) || { cat "$L/sources.log" >&2; exit 1; }
+src() { find "$S" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
+
+# Debian's emscripten finds its JavaScript modules through NODE_PATH; the configure checks run
+# their test programs under Node, whose built-in fetch would shadow emscripten's file loading.
+export NODE_PATH=/usr/share/nodejs
+export NODE_OPTIONS=--no-experimental-fetch
+cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch"
+  "-DCMAKE_INSTALL_PREFIX=$P" "-DCMAKE_FIND_ROOT_PATH=$P" "-DCMAKE_PREFIX_PATH=$P")
+
+# step NAME SOURCE-DIR CMAKE-ARGS...: configure, build and install one library, timing each part.
+step() {
+  local n=$1 dir=$2 t0 t1 t2; shift 2
+  t0=$(date +%s)
+  emcmake cmake -S "$dir" -B "$B/$n" "${cmake_common[@]}" "$@" >"$L/$n.log" 2>&1 || { say "$n: configure failed"; tail -30 "$L/$n.log" >&2; return 1; }
+  t1=$(date +%s)
+  { cmake --build "$B/$n" -j "$jobs" && cmake --install "$B/$n"; } >>"$L/$n.log" 2>&1 || { say "$n: build failed"; tail -30 "$L/$n.log" >&2; return 1; }
+  t2=$(date +%s)
+  say "$n: configure $((t1 - t0)) s, build $((t2 - t1)) s"
+}
+
+zlib() {
+  local t0; t0=$(date +%s)
+  (cd "$(src 'zlib-*')" && emconfigure ./configure --static --prefix="$P" && emmake make -j "$jobs" libz.a && emmake make install-libs \
+    && cp zlib.h zconf.h "$P/include/") >"$L/zlib.log" 2>&1 || { say "zlib failed"; tail -30 "$L/zlib.log" >&2; return 1; }
+  say "zlib: $(($(date +%s) - t0)) s"
+}
+
+# SQLite's source tree makes its one-file amalgamation with a host configure and tclsh; the
+# browser has one thread and no loadable extensions.
+sqlite() {
+  local t0; t0=$(date +%s)
+  mkdir -p "$B/sqlite"
+  (cd "$B/sqlite" && "$(src 'sqlite3-*')/configure" && make sqlite3.c \
+    && emcc -O2 -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \
+    && emar rcs "$P/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$P/include/") >"$L/sqlite.log" 2>&1 \
+    || { say "sqlite failed"; tail -30 "$L/sqlite.log" >&2; return 1; }
+  say "sqlite: $(($(date +%s) - t0)) s"
+}
+
+sdl2() { step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF; }
+image() {
+  step image "$(src 'libsdl2-image-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON
+}
+mixer() {
+  step mixer "$(src 'libsdl2-mixer-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
+    -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_FLAC_DRFLAC=ON \
+    -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB \
+    -DSDL2MIXER_WAVE=ON
+}
+freetype() {
+  step freetype "$(src 'freetype-*')" -DFT_REQUIRE_ZLIB=ON "-DZLIB_LIBRARY=$P/lib/libz.a" "-DZLIB_INCLUDE_DIR=$P/include" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+ttf() {
+  step ttf "$(src 'libsdl2-ttf-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
+    -DSDL2TTF_HARFBUZZ=OFF
+}
+libzip() {
+  step libzip "$(src 'libzip-*')" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF "-DZLIB_LIBRARY=$P/lib/libz.a" "-DZLIB_INCLUDE_DIR=$P/include"
+}
+
+# Most of the time goes into configure checks, each a compile and a Node run, one at a time:
+# the libraries that do not wait for each other configure side by side.
+run() { "$@" & }
+ok() { local pid; for pid in "$@"; do wait "$pid" || { say "failed; logs were in $L"; exit 1; }; done; }
+run sdl2; p_sdl=$!
+run zlib; p_zlib=$!
+run sqlite; p_sqlite=$!
+ok $p_zlib
+run freetype; p_ft=$!
+run libzip; p_zip=$!
+ok $p_sdl
+run image; p_img=$!
+run mixer; p_mix=$!
+ok $p_ft
+run ttf; p_ttf=$!
+ok $p_sqlite $p_zip $p_img $p_mix $p_ttf
+
+cp -r /usr/include/nlohmann "$P/include/"
+{ echo "recipe $key, emscripten $emscripten_version, nlohmann-json3 $json_version"; printf '%s\n' "${sources[@]}"; } >"$P/.complete"
+say "done in $(($(date +%s) - started)) s: $P"
+echo "$P"
