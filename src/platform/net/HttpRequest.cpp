@@ -86,15 +86,6 @@ HttpRequest::HttpRequest() : impl_(std::make_unique<Impl>()) {}
 
 HttpRequest::~HttpRequest() = default;
 
-std::string HttpRequest::escape(std::string_view text) {
-    globalInit();
-    char* escaped = curl_easy_escape(nullptr, text.data(), int(text.size()));
-    if (!escaped) throw std::bad_alloc();
-    std::string out = escaped;
-    curl_free(escaped);
-    return out;
-}
-
 std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const HttpOptions& options) {
     globalInit();
     std::unique_ptr<HttpRequest> r(new HttpRequest());

@@ -1,11 +1,11 @@
 #pragma once
-// One HTTP(S) GET on libcurl's multi interface. Nothing runs on a thread of ours: poll() is
-// called once per frame, moves the transfer on as far as it can without waiting, and says
-// whether it has finished. Dropping the request ends the transfer at once.
+// One HTTP(S) GET, on libcurl's multi interface on the desktop (HttpRequest.cpp) and on the
+// page's fetch in the browser (web/FetchHttpRequest.cpp). Nothing runs on a thread of ours:
+// poll() is called once per frame, moves the transfer on as far as it can without waiting, and
+// says whether it has finished. Dropping the request ends the transfer at once.
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace sky {
@@ -33,9 +33,6 @@ public:
     // Starts the transfer; never blocks. A URL libcurl refuses finishes at the first poll
     // with its error.
     static std::unique_ptr<HttpRequest> get(const std::string& url, const HttpOptions& options = {});
-    // Text made safe to stand as one value in a query: every byte but letters, digits and
-    // "-._~" percent-encoded.
-    static std::string escape(std::string_view text);
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;

@@ -17,11 +17,6 @@ namespace {
 
 constexpr size_t kReasonMaxBytes = 128;
 
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
 // Closing a fetch that has not reached its done state calls its error handler, which would
 // close it again: by then it has ended, and no one is to be told.
 void closeEnded(emscripten_fetch_t* f) {
@@ -91,21 +86,6 @@ struct HttpRequest::Impl {
 HttpRequest::HttpRequest() : impl_(std::make_unique<Impl>()) {}
 
 HttpRequest::~HttpRequest() = default;
-
-std::string HttpRequest::escape(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (unreserved(c)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const HttpOptions& options) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());
