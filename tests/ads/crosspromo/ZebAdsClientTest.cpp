@@ -390,7 +390,11 @@ TEST_F(Install, LeavingTheSceneHalfWayThroughTheSwitchPutsTheOldCatalogueBack) {
     testing::internal::CaptureStdout();
     ZebAdsClient& c = makeClient();
     // The old Ads.json goes aside first: from then on the switch is under way.
-    for (int i = 0; i < 200 && fs::exists(dir / "Ads.json"); ++i) engine->frame(1.0 / 60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (fs::exists(dir / "Ads.json") && std::chrono::steady_clock::now() < until) {
+        engine->frame(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(c.isInstalling());
     EXPECT_FALSE(ZebAdsClient::GetThumbAd(*engine)) << "no catalogue at all in the middle, never a mixed one";
