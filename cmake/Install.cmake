@@ -4,6 +4,8 @@
 set(SKYPOP_VERSION 0.1.0)
 set(SKYPOP_APP_ID org.skypop.Skypop)  # desktop file, icon and AppStream id alike
 set(SKYPOP_ICON_SIZES 32 48 64 128 256)
+# One version for --version, the package and the metainfo (the tests read it too).
+target_compile_definitions(skypop_app PUBLIC SKYPOP_VERSION_TEXT="${SKYPOP_VERSION}")
 
 # The program finds its art in `assets` beside itself in the build tree, and in
 # ../share/skypop/assets once installed (src/platform/storage/AssetFolder.h). A link made at
