@@ -4,7 +4,7 @@
 # run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 jobs=${JOBS:-$(nproc)}
 presets=(release asan tsan clang)
 for preset in "${presets[@]}"; do
