@@ -91,6 +91,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             if (x == std::string::npos) throw UsageError("--size: '" + v + "' is not WIDTHxHEIGHT");
             o.width = number<int>(a, v.substr(0, x));
             o.height = number<int>(a, v.substr(x + 1));
+            o.sizeGiven = true;
             if (o.width < kMinWindowSide || o.height < kMinWindowSide || o.width > kMaxWindowSide ||
                 o.height > kMaxWindowSide)
                 throw UsageError("--size: " + v + " is out of range");

@@ -26,6 +26,7 @@ struct Options {
     uint64_t seed = 1;
     bool seedGiven = false;
     int width = 540, height = 960;
+    bool sizeGiven = false;  // --size: that many pixels, not grown for a high-DPI display
     bool fullscreen = false;
     bool stats = false;
 

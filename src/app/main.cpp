@@ -98,6 +98,7 @@ int run(int argc, char** argv) {
         return runHeadless(engine, options, script, logFile.get());
     }
     WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
+    window.scaleToDisplay = !options.sizeGiven;
     window.noDisplayMessage = [&](const std::string& reason) {
         std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
