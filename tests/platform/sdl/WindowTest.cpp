@@ -348,7 +348,8 @@ TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
     EXPECT_TRUE(full()) << "full screen once the first picture is up";
     EXPECT_EQ(screen(), (std::pair{display.w, display.h}));
     key(SDL_KEYDOWN, SDLK_F11);
-    frames(2);
+    // A loaded machine's X server may take a few frames to tell the new size.
+    for (int i = 0; i < 120 && screen() != windowed; ++i) frames(1);
     EXPECT_FALSE(full());
     EXPECT_EQ(screen(), windowed);
 }
@@ -356,6 +357,11 @@ TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
 // Without --size the window grows with the desktop's scale; GDK_SCALE stands in for it where
 // the X server does not know its screen's size (as Xvfb does not).
 TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's X11 DPI query leaks a buffer of Xlib's extension library that SDL loads and unloads
+    // itself, out of reach of any suppression: not ours, and the release build runs this test.
+    GTEST_SKIP() << "SDL's DPI query leaks inside a library it unloads";
+#endif
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) GTEST_SKIP() << "the display has a DPI of its own";
     SDL_Rect usable;
