@@ -3,20 +3,21 @@
 #  (a) start-up to the first presented frame (SVG rasterising included): the line
 #      "first frame presented after X ms" that --stats prints at exit, measured by the
 #      program from the top of main. 5 runs, each ended with SIGTERM after 2 s (SDL turns it
-#      into a quit; the program saves and exits 0). Goal: under 300 ms.
+#      into a quit; the program saves and exits 0), in a window and on the whole screen
+#      (--fullscreen). Goal: under 300 ms, each.
 #  (b) CPU time of a still play scene (behind its how-to-play card, nothing tapped, so nothing
 #      moves) at 60 Hz: user+sys of the program's own process over 10 s, read from /proc
 #      after 2 s of settling; and, for reference, time's user+sys for the whole run,
 #      start-up included. The X server's own CPU (it receives every presented frame) is shown
 #      apart. Goal: under 10% of one core.
-# The whole script ends within 150 s whatever happens (a program that does not start or does
+# The whole script ends within 180 s whatever happens (a program that does not start or does
 # not quit is reported, not waited for).
 #
 # Usage: bench/startup_and_idle.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/window_lib.sh
-bench_deadline 150 "$@"
+bench_deadline 180 "$@"
 
 RUNS=5
 STARTUP_GOAL_MS=300
@@ -44,28 +45,35 @@ idle_sample() {  # pid prefix
 }
 export SETTLE_SECONDS IDLE_SECONDS
 
-echo "(a) Start-up to the first presented frame, $RUNS runs of 2 s each"
-startups=()
-for i in $(seq "$RUNS"); do
-    p=$work/start$i
-    run_window 2 "$p" - -- "$SKYPOP" --stats --data-dir "$(mktemp -d "$work/data.XXXX")" || true
-    rc=$(cat "$p.rc" 2>/dev/null || echo "?")
-    ms=$(sed -n 's/^first frame presented after \(-\{0,1\}[0-9]*\) ms$/\1/p' "$p.out" 2>/dev/null | tail -n1)
-    if [[ -z $ms ]]; then
-        echo "  run $i: no 'first frame presented after' line (exit $rc); its output:"
-        sed 's/^/    /' "$p.out" 2>/dev/null | tail -n 20
-        continue
+# Start-up to the first presented frame, RUNS runs: prints each and the verdict.
+startup_runs() {  # label [ARGS...]
+    local label=$1 i p rc ms med max verdict
+    shift
+    echo "(a) Start-up to the first presented frame, $label, $RUNS runs of 2 s each"
+    local startups=()
+    for i in $(seq "$RUNS"); do
+        p=$work/start-$label-$i
+        run_window 2 "$p" - -- "$SKYPOP" --stats --data-dir "$(mktemp -d "$work/data.XXXX")" "$@" || true
+        rc=$(cat "$p.rc" 2>/dev/null || echo "?")
+        ms=$(sed -n 's/^first frame presented after \(-\{0,1\}[0-9]*\) ms$/\1/p' "$p.out" 2>/dev/null | tail -n1)
+        if [[ -z $ms ]]; then
+            echo "  run $i: no 'first frame presented after' line (exit $rc); its output:"
+            sed 's/^/    /' "$p.out" 2>/dev/null | tail -n 20
+            continue
+        fi
+        echo "  run $i: first frame presented after $ms ms (exit status $rc)"
+        [[ $ms -ge 0 ]] && startups+=("$ms")
+    done
+    if ((${#startups[@]} > 0)); then
+        read -r med max < <(median_max "${startups[@]}")
+        verdict=$([[ $max -lt $STARTUP_GOAL_MS ]] && echo met || echo MISSED)
+        echo "  median $med ms, max $max ms over ${#startups[@]} runs; goal under $STARTUP_GOAL_MS ms: $verdict (by the max)"
+    else
+        echo "  no start-up figure; goal under $STARTUP_GOAL_MS ms: not measured"
     fi
-    echo "  run $i: first frame presented after $ms ms (exit status $rc)"
-    [[ $ms -ge 0 ]] && startups+=("$ms")
-done
-if ((${#startups[@]} > 0)); then
-    read -r med max < <(median_max "${startups[@]}")
-    verdict=$([[ $max -lt $STARTUP_GOAL_MS ]] && echo met || echo MISSED)
-    echo "  median $med ms, max $max ms over ${#startups[@]} runs; goal under $STARTUP_GOAL_MS ms: $verdict (by the max)"
-else
-    echo "  no start-up figure; goal under $STARTUP_GOAL_MS ms: not measured"
-fi
+}
+startup_runs window
+startup_runs fullscreen --fullscreen
 
 echo
 echo "(b) CPU of a still play scene, $IDLE_SECONDS s after $SETTLE_SECONDS s of settling"

@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Skypop builds, tests and plays with. Safe to run again.
+# Installs the Debian packages Skypop needs. Safe to run again.
+#   scripts/install-deps.sh          what building and playing need
+#   scripts/install-deps.sh --test   that, and what the tests and benchmarks add
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
+# Compilers and libraries, the fonts the game draws its text with, the icon's drawing at build
+# time (rsvg-convert), and Python for the demo ad service that play.sh starts.
+play=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
+  fonts-dejavu-core fonts-droid-fallback fonts-symbola
+  librsvg2-bin ca-certificates python3)
+# The clang build and its sanitizer runtimes, the test and benchmark libraries, a virtual
+# display and what drives it, the reference programs of the benchmarks, and the tools that
+# check the package and the desktop files.
+test=(clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-droid-fallback fonts-symbola xvfb xauth libsdl2-tests
-  ca-certificates python3 unzip time
-  librsvg2-bin dpkg-dev desktop-file-utils appstream xdotool)
+  xvfb xauth xdotool libsdl2-tests unzip time
+  dpkg-dev desktop-file-utils appstream lintian)
+packages=("${play[@]}")
+case ${1:-} in
+  --test) packages+=("${test[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,11 +4,19 @@
 #
 # The reference ad service runs beside the game on a free loopback port with the demo
 # catalogue, so the thumbnails and the full-screen ad show our other apps; it stops with the game.
+# The demo keeps its own data folder, $XDG_DATA_HOME/skypop-demo (else
+# ~/.local/share/skypop-demo): the invented apps and the demo's scores stay out of the plain
+# game's. A --data-dir given here wins.
+#
+# Only what building and playing need is installed, and the build (build/play) leaves out the
+# tests and benchmarks, which scripts/test.sh builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target skypop
+cmake --preset release -B build/play -DSKYPOP_TESTS=OFF -DSKYPOP_BENCH=OFF >/dev/null
+cmake --build build/play -j "$(nproc)" --target skypop
+data_home=${XDG_DATA_HOME:-}
+[[ $data_home == /* ]] || data_home=$HOME/.local/share
 
 port_file=$(mktemp)
 rm -f "$port_file"
@@ -20,4 +28,4 @@ for _ in $(seq 200); do
   kill -0 "$service" 2>/dev/null || { echo "play.sh: the ad service did not start" >&2; exit 1; }
   sleep 0.05
 done
-./build/release/skypop --ad-service "http://127.0.0.1:$(cat "$port_file")" "$@"
+./build/play/skypop --ad-service "http://127.0.0.1:$(cat "$port_file")" --data-dir "$data_home/skypop-demo" "$@"

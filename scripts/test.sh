@@ -5,7 +5,7 @@
 # tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 ./scripts/web-deps.sh >/dev/null
 jobs=${JOBS:-$(nproc)}
 presets=(release asan tsan clang web)

@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/Files.h"
+#include "platform/storage/AssetFolder.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/text/NumberText.h"
 
@@ -36,8 +37,23 @@ std::string usageText() {
     return "usage: skypop [--data-dir DIR] [--config FILE] [--ad-service URL] [--scene NAME] [--seed N] [--size WxH] [--fullscreen] [--stats]\n"
            "       skypop --headless [--fps N] (--seconds S | --frames N) [--script FILE] [--log FILE]\n"
            "              [--dump-state FILE] [--clock YYYY-MM-DDTHH:MM:SS] [--live-network]\n"
-           "              [...the options above]\n";
+           "              [...the options above]\n"
+           "       skypop --help | --version\n"
+           "\n"
+           "  --scene NAME   the screen to start on: Home (the title, the default), Level or Main (a game)\n"
+           "  --size WxH     the window's size in pixels, " + std::to_string(kMinWindowSide) + " to " +
+           std::to_string(kMaxWindowSide) + " either side\n"
+           "                 (default: 540x960, grown to match a high-DPI screen)\n"
+           "  --fullscreen   start on the whole screen\n"
+           "  --data-dir DIR where settings, the ad catalogue and logs are kept\n"
+           "                 (default: $XDG_DATA_HOME/skypop, else ~/.local/share/skypop)\n"
+           "\n"
+           "keys: Escape goes back (closes what is open, pauses a game, leaves the level screen);\n"
+           "      F11 switches between the whole screen and a window\n"
+           "environment: " + std::string(kAssetFolderVariable) + "=DIR reads the game's art from DIR\n";
 }
+
+std::string versionText() { return "skypop " SKYPOP_VERSION_TEXT "\n"; }
 
 Options parseCommandLine(const std::vector<std::string>& args) {
     Options o;
@@ -75,7 +91,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
             if (x == std::string::npos) throw UsageError("--size: '" + v + "' is not WIDTHxHEIGHT");
             o.width = number<int>(a, v.substr(0, x));
             o.height = number<int>(a, v.substr(x + 1));
-            if (o.width < 16 || o.height < 16 || o.width > 16384 || o.height > 16384)
+            o.sizeGiven = true;
+            if (o.width < kMinWindowSide || o.height < kMinWindowSide || o.width > kMaxWindowSide ||
+                o.height > kMaxWindowSide)
                 throw UsageError("--size: " + v + " is out of range");
         } else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--stats") o.stats = true;
@@ -100,6 +118,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--dump-state") o.dumpState = value();
         else if (a == "--help" || a == "-h") {
             o.help = true;
+            return o;
+        } else if (a == "--version") {
+            o.version = true;
             return o;
         }
         else throw UsageError("unknown option '" + a + "'");

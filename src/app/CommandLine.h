@@ -17,7 +17,8 @@ struct UsageError : std::runtime_error {
 };
 
 struct Options {
-    bool help = false;  // print the usage and do nothing else
+    bool help = false;     // print the usage and do nothing else
+    bool version = false;  // print the version and do nothing else
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> configFile;
     std::optional<std::string> adService;  // replaces the configuration's ad service address
@@ -25,6 +26,7 @@ struct Options {
     uint64_t seed = 1;
     bool seedGiven = false;
     int width = 540, height = 960;
+    bool sizeGiven = false;  // --size: that many pixels, not grown for a high-DPI display
     bool fullscreen = false;
     bool stats = false;
 
@@ -43,7 +45,13 @@ struct Options {
     std::optional<std::filesystem::path> dumpState;
 };
 
+// The window sizes --size accepts, in pixels, either side.
+inline constexpr int kMinWindowSide = 16, kMaxWindowSide = 16384;
+
 Options parseCommandLine(const std::vector<std::string>& args);
+// The whole of --help: the usage, then what a player needs to know to start it.
 std::string usageText();
+// "skypop VERSION", what --version prints.
+std::string versionText();
 
 }  // namespace sky

@@ -45,8 +45,8 @@ int run(int argc, char** argv) {
     // Everything the user gave is checked, outputs included, before any file is opened for
     // writing or the data folder is touched: a run refused with status 2 changes nothing.
     options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-        std::cout << usageText();
+    if (options.help || options.version) {
+        std::cout << (options.help ? usageText() : versionText());
         return std::cout.flush() ? 0 : 1;
     }
     if (options.script) {
@@ -98,6 +98,7 @@ int run(int argc, char** argv) {
         return runHeadless(engine, options, script, logFile.get());
     }
     WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
+    window.scaleToDisplay = !options.sizeGiven;
     window.noDisplayMessage = [&](const std::string& reason) {
         std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";

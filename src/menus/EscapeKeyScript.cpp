@@ -16,13 +16,18 @@ void EscapeKeyScript::update() {
         }
     e.keys().takePress(Key::Escape);
     const ObjectHandle self = object();
-    // A press may remove the object or load a scene: look it up again for each component.
-    for (size_t i = 0; e.get(self) && i < e.get(self)->components().size(); ++i) {
-        Component& c = *e.get(self)->components()[i];
-        if (&c == this) continue;
-        if (auto* b = dynamic_cast<UIButton*>(&c)) b->click();
-        else c.onPress();
-    }
+    // A whole tap, press then release, as a finger gives: some buttons act on the one (pause),
+    // some on the other (resume). A step may remove the object or load a scene: look it up
+    // again for each component, and a release goes only where the object is still there.
+    for (bool press : {true, false})
+        for (size_t i = 0; e.get(self) && i < e.get(self)->components().size(); ++i) {
+            Component& c = *e.get(self)->components()[i];
+            if (&c == this) continue;
+            if (auto* b = dynamic_cast<UIButton*>(&c)) {
+                if (press) b->click();
+            } else if (press) c.onPress();
+            else c.onRelease();
+        }
     e.flushStarts();
 }
 

@@ -270,7 +270,9 @@ void buildMainScene(Engine& e) {
     place(e, panel, {0, 0.4f, 0});
     draw(e, panel, "pause_panel", kOverlay, 1);
     e.add<HomeScript>(button(e, "HomeButton", "btn_home", pause, true, {-1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
-    e.add<ResumeScript>(button(e, "ResumeButton", "btn_play", pause, true, {0, -0.2f, 0}, kOverlay, 2));
+    ObjectHandle resume = button(e, "ResumeButton", "btn_play", pause, true, {0, -0.2f, 0}, kOverlay, 2);
+    e.add<ResumeScript>(resume);
+    e.add<EscapeKeyScript>(resume);
     e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", pause, true, {1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
     spawner.pause = pause;
 

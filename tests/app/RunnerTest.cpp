@@ -162,13 +162,19 @@ TEST_F(Runner, HugeFilesAreRefusedAndPipesWithoutAWriterReadAsEmpty) {
 
 // Refused runs must leave a data folder exactly as they found it, even when an output names its
 // settings file.
-TEST_F(Runner, HelpPrintsTheUsageAndSucceeds) {
-    for (const char* flag : {"--help", "-h"}) {
+TEST_F(Runner, HelpAndVersionPrintAndSucceed) {
+    for (const char* flag : {"--help", "-h", "--version"}) {
         EXPECT_EQ(run(std::string(flag) + " --data-dir " + (dir / "data").string()), 0) << flag;
-        EXPECT_EQ(readAll(dir / "out").rfind("usage: skypop", 0), 0u) << readAll(dir / "out");
         EXPECT_EQ(err(), "");
         EXPECT_FALSE(std::filesystem::exists(dir / "data"));
     }
+    EXPECT_EQ(readAll(dir / "out"), "skypop " SKYPOP_VERSION_TEXT "\n");
+    ASSERT_EQ(run("--help"), 0);
+    // What a player needs to start it without the README at hand.
+    const std::string help = readAll(dir / "out");
+    EXPECT_EQ(help.rfind("usage: skypop", 0), 0u) << help;
+    for (const char* told : {"Home", "Level", "Main", "16 to 16384", "Escape", "F11", "XDG_DATA_HOME", "SKYPOP_ASSETS"})
+        EXPECT_NE(help.find(told), std::string::npos) << told;
 }
 
 TEST_F(Runner, RefusedRunsLeaveTheSettingsAlone) {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The game as a player gets it: installed with `cmake --install` into a fresh prefix ("prefix"),
 # or from its .deb unpacked into a throwaway root ("deb"). The installed files are validated with
-# the desktop's own tools, and the installed program, run headless from an unrelated folder,
-# must draw exactly the picture the build-tree program draws.
+# the desktop's own tools (the package with lintian too), and the installed program, run
+# headless from an unrelated folder, must draw exactly the picture the build-tree program draws.
+# A prefix install is then uninstalled, and must leave the prefix as it found it.
 #
 # Usage: install_test.sh prefix|deb BUILD_DIR BUILD_TREE_PROGRAM ICON_SIZES(;-separated)
 set -euo pipefail
 mode=$1 build=$2 reference=$3
 IFS=';' read -r -a icon_sizes <<<"$4"
 id=org.skypop.Skypop
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,10 +32,11 @@ play() {  # program screenshot [NAME=VALUE...]
 # PNG width and height from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'; }
 
-check_tree() {  # prefix
+check_tree() {  # prefix program-folder
     local p=$1 f size
-    for f in bin/skypop share/skypop/assets/sky.svg share/applications/$id.desktop \
-             share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg; do
+    for f in "$2/skypop" share/skypop/assets/sky.svg share/applications/$id.desktop \
+             share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
+             share/man/man6/skypop.6.gz share/doc/skypop/copyright share/doc/skypop/changelog.gz; do
         [[ -f $p/$f ]] || fail "$f is not installed"
     done
     for size in "${icon_sizes[@]}"; do
@@ -42,6 +45,8 @@ check_tree() {  # prefix
         [[ $(png_size "$f") == "${size}x$size" ]] || fail "the ${size}x$size icon is $(png_size "$f")"
     done
     desktop-file-validate "$p/share/applications/$id.desktop" || fail "desktop-file-validate"
+    # A desktop ties the window to its menu entry by the window's class: the app id.
+    grep -qx "StartupWMClass=$id" "$p/share/applications/$id.desktop" || fail "StartupWMClass is not $id"
     appstreamcli validate --no-net "$p/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 }
 
@@ -50,8 +55,15 @@ play "$reference" "$work/expected.png" || fail "the build-tree program did not r
 case $mode in
 prefix)
     p=$work/prefix
-    cmake --install "$build" --prefix "$p" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
-    check_tree "$p"
+    # A folder the user had before, with a file of theirs in it: uninstalling leaves both.
+    mkdir -p "$p/share/applications"
+    echo mine >"$p/share/applications/mimeinfo.cache"
+    (cd "$p" && find . | sort) >"$work/before"
+    # Installing twice into the same prefix still uninstalls the folders the first one made.
+    for _ in 1 2; do
+        cmake --install "$build" --prefix "$p" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+    done
+    check_tree "$p" bin
     play "$p/bin/skypop" "$work/installed.png" || fail "the installed program did not run"
     cmp -s "$work/expected.png" "$work/installed.png" || fail "the installed program draws another picture"
 
@@ -62,6 +74,10 @@ prefix)
     grep -qF "$p/share/skypop/assets" "$work/missing.err" || { cat "$work/missing.err" >&2; fail "the error does not say where it looked"; }
     play "$p/bin/skypop" "$work/override.png" SKYPOP_ASSETS="$work/moved-assets" || fail "SKYPOP_ASSETS is not followed"
     cmp -s "$work/expected.png" "$work/override.png" || fail "SKYPOP_ASSETS draws another picture"
+
+    cmake -DRECORD="$build/install_record.txt" -P "$source_dir/packaging/uninstall.cmake" || fail "uninstall"
+    (cd "$p" && find . | sort) >"$work/after"
+    diff "$work/before" "$work/after" >&2 || fail "uninstalling left the prefix otherwise than it was"
     ;;
 deb)
     cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
@@ -76,9 +92,15 @@ deb)
     done
     apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt cannot satisfy Depends: $depends"; }
 
+    # Clean at lintian's pedantic level, information tags included.
+    command -v lintian >/dev/null || fail "lintian not found (Debian package lintian; scripts/install-deps.sh --test)"
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 \
+        || { cat "$work/lintian.log" >&2; fail "lintian"; }
+
     dpkg-deb -x "$deb" "$work/root"
-    check_tree "$work/root/usr"
-    play "$work/root/usr/bin/skypop" "$work/unpacked.png" || fail "the packaged program did not run"
+    check_tree "$work/root/usr" games
+    [[ ! -e $work/root/usr/bin ]] || fail "the package has a /usr/bin beside /usr/games"
+    play "$work/root/usr/games/skypop" "$work/unpacked.png" || fail "the packaged program did not run"
     cmp -s "$work/expected.png" "$work/unpacked.png" || fail "the packaged program draws another picture"
     ;;
 *) fail "unknown mode $mode" ;;

@@ -275,6 +275,9 @@ TEST_F(Screens, EscapePausesAGameAndGoesBackFromTheLevelScreen) {
     pressEscape();
     EXPECT_EQ(BalloonSpawner::currentState, GS::Paused);
     ASSERT_TRUE(engine->find("PauseOverlay"));
+    pressEscape();
+    EXPECT_EQ(BalloonSpawner::currentState, GS::Playing) << "Escape closes the pause panel";
+    EXPECT_FALSE(engine->find("PauseOverlay"));
     // A key held down repeats; it is still one press.
     engine->keys().keyDown(Key::Escape);
     engine->keys().keyDown(Key::Escape);

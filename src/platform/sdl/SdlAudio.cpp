@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,24 @@ constexpr int kFirstVoiceChannels = 4;
 constexpr int kOneShotGroup = 1;
 
 int mixVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * float(MIX_MAX_VOLUME))); }
+
+extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine with no sound card ALSA's library prints eight lines on stderr while SDL looks
+// for a device; the game already says it plays silently, once, in its log. SDL loads the
+// library itself, so its error handler is set through the same library, opened by name (the
+// same copy SDL then gets) and kept open. Without ALSA there is nothing to quiet.
+void quietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+        return true;
+    }();
+    (void)done;
+}
 }  // namespace
 
 std::unique_ptr<Audio> SdlAudio::open(Log& log) {
@@ -27,6 +46,7 @@ std::unique_ptr<Audio> SdlAudio::open(Log& log) {
         log.write("Audio: no sound device (" + why + "); playing silently");
         return std::make_unique<SilentAudio>();
     };
+    quietAlsa();
     std::unique_ptr<SdlContext> context;
     try {
         context = std::make_unique<SdlContext>(SDL_INIT_AUDIO);

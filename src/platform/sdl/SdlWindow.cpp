@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
@@ -39,16 +41,24 @@ void setIcon(SDL_Window* window) {
     SDL_RWclose(rw);
 }
 
-// A window asked for bigger than the screen (960 tall on a small laptop) is shrunk, keeping
+// The window's size in screen coordinates. On X11 those are the display's own pixels, so the
+// size grows with the display's DPI (a 192 dpi screen gets twice the pixels); where the
+// desktop scales windows itself (Wayland, with SDL_WINDOW_ALLOW_HIGHDPI) it is left alone.
+// Either way a window bigger than the screen (960 tall on a small laptop) is shrunk, keeping
 // its shape, so the whole play field shows.
-void fitToDisplay(int& w, int& h) {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
-    // Leave room for the title bar.
-    const double scale = std::min({1.0, double(usable.w) / w, double(usable.h - 40) / h});
-    if (scale <= 0 || scale >= 1) return;
-    w = std::max(1, int(w * scale));
-    h = std::max(1, int(h * scale));
+std::pair<int, int> windowedSize(const WindowOptions& o, int display) {
+    float scale = 1;
+    float dpi = 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (o.scaleToDisplay && driver && std::string(driver) == "x11") {
+        // The display's DPI where the X server knows its size; else the scale the desktop
+        // gives its X11 programs (GDK_SCALE, a whole number).
+        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) scale = displayScale(dpi);
+        else if (const char* gdk = SDL_getenv("GDK_SCALE")) scale = displayScale(96.0f * float(std::clamp(SDL_atoi(gdk), 1, 8)));
+    }
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {};
+    return firstWindowSize(std::max(1, o.width), std::max(1, o.height), scale, usable.w, usable.h);
 }
 
 // The scene may already have started its music on the silent device the engine began with;
@@ -85,6 +95,13 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A desktop compositor stays on: this is a windowed game, not a benchmark.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Read when the window is made; a class the user set for their own window rules wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+    // Without a Wayland display to name, nor the runtime folder its socket would be in, there
+    // is no Wayland to find, and trying says so on stderr: go straight to X11, then to the
+    // no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins.
+    if (!SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     std::unique_ptr<SdlContext> context;
     try {
         context = std::make_unique<SdlContext>(SDL_INIT_VIDEO);
@@ -101,22 +118,28 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         throw NoDisplayError("SDL found only its " + name + " video driver");
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
-    int width = std::max(1, options.width), height = std::max(1, options.height);
+    const auto [windowedWidth, windowedHeight] = windowedSize(options, 0);
+    int width = windowedWidth, height = windowedHeight;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    // F11 from the whole screen goes back to the window the game would have opened.
+    w->windowed_[0] = w->windowed_[1] = int(SDL_WINDOWPOS_CENTERED);
+    w->windowed_[2] = windowedWidth;
+    w->windowed_[3] = windowedHeight;
+    const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     SDL_Rect display;
     if (options.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Asking for the whole screen as the window is made costs a few hundred milliseconds
+        // (SDL waits on the window manager, then the renderer on the new mode): the window
+        // opens as big as the screen, and goes full screen once its first picture is up.
         // Without a window manager nobody grows the window to the screen: it is opened that
         // big, so the picture and the taps agree with what SDL takes for the window's size.
+        w->fullscreenPending_ = true;
         if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
             x = display.x;
             y = display.y;
             width = display.w;
             height = display.h;
         }
-    } else {
-        fitToDisplay(width, height);
     }
     w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!w->window_) throw std::runtime_error(std::string("can't open a window: ") + SDL_GetError());
@@ -132,7 +155,10 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
 }
 
 void GameWindow::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Before its first picture a --fullscreen window counts as full screen already.
+    const bool full = fullscreenPending_ ||
+                      (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullscreenPending_ = false;
     if (full) {
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowSize(window_, windowed_[2], windowed_[3]);
@@ -228,11 +254,17 @@ bool GameWindow::pumpAndFrame(double dt) {
     engine_.setScreen(renderer_->drawableSize());
     engine_.frame(dt);
     // The sound device opens once the first picture is up: probing it can take a tenth of a
-    // second, and a child sees the game before the music starts, not after.
+    // second, and a child sees the game before the music starts, not after. So does the
+    // switch to the whole screen that --fullscreen asked for.
     if (!audioOpened_ && engine_.drewLastFrame()) {
         firstPresented_ = std::chrono::steady_clock::now();
         audioOpened_ = true;
         switchAudio(engine_, SdlAudio::open(engine_.log()));
+        if (fullscreenPending_) {
+            fullscreenPending_ = false;
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            engine_.requestRedraw();
+        }
     }
     return !engine_.hasQuit();
 }

@@ -52,6 +52,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     bool audioOpened_ = false;
+    bool fullscreenPending_ = false;
     int windowed_[4] = {};  // x, y, width, height before full screen
     std::chrono::steady_clock::time_point firstPresented_;
 };

@@ -22,4 +22,22 @@ std::string frameTimeSummary(std::vector<double> ms) {
     return out.str();
 }
 
+float displayScale(float dpi) {
+    constexpr float kReferenceDpi = 96;
+    if (!std::isfinite(dpi) || dpi <= kReferenceDpi) return 1;
+    return std::round(dpi / kReferenceDpi * 4) / 4;
+}
+
+std::pair<int, int> firstWindowSize(int width, int height, float scale, int usableWidth, int usableHeight) {
+    constexpr int kTitleBar = 40;
+    double w = std::max(1.0, std::round(width * double(scale)));
+    double h = std::max(1.0, std::round(height * double(scale)));
+    if (usableWidth > 0 && usableHeight > kTitleBar) {
+        const double fit = std::min({1.0, usableWidth / w, (usableHeight - kTitleBar) / h});
+        w = std::max(1.0, std::floor(w * fit));
+        h = std::max(1.0, std::floor(h * fit));
+    }
+    return {int(w), int(h)};
+}
+
 }  // namespace sky

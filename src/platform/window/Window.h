@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sky {
@@ -20,7 +21,21 @@ struct WindowOptions {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     // Told why, when there is no display to open the window on.
     std::function<void(const std::string& reason)> noDisplayMessage;
+    // The size above is in device-independent pixels and grows with the display's DPI; false
+    // when the player asked for that many pixels exactly (--size).
+    bool scaleToDisplay = false;
+    // The window's class (X11) or app id (Wayland): the desktop file's name, so a desktop
+    // ties the window to its launcher and icon.
+    std::string appId = "org.skypop.Skypop";
 };
+
+// The pixels per device-independent pixel of a display of `dpi` dots per inch: 1 at the
+// desktops' reference of 96 dpi, never less, in quarter steps so that art lands on whole pixels.
+float displayScale(float dpi);
+
+// The first window: `width` x `height` times `scale`, then shrunk, keeping its shape, to fit
+// `usableWidth` x `usableHeight` less a title bar (a usable size of 0 fits anything).
+std::pair<int, int> firstWindowSize(int width, int height, float scale, int usableWidth, int usableHeight);
 
 // Thrown when the backend's video can't start at all.
 struct NoDisplayError : std::runtime_error {

@@ -2,6 +2,7 @@
 // would make. Needs a display (run under Xvfb on a machine without one); skipped otherwise.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,9 @@
 #include "platform/storage/AssetFolder.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
+
+// Last: Xlib, which it brings, defines macros (None, Bool) that the headers above use as names.
+#include <SDL_syswm.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // D-Bus, which SDL's video opens, keeps a buffer for the life of the process.
@@ -276,6 +280,48 @@ TEST(FrameTimeSummary, NearestRankPercentiles) {
     EXPECT_EQ(frameTimeSummary({}), "frame time ms: p50 0.00 p95 0.00 p99 0.00 max 0.00 (0 frames)");
 }
 
+TEST(FirstWindow, GrowsWithTheDisplaysDpiAndFitsTheScreen) {
+    struct Case {
+        float dpi, scale;
+    };
+    for (Case c : {Case{96, 1}, Case{72, 1}, Case{0, 1}, Case{NAN, 1}, Case{144, 1.5f}, Case{192, 2}, Case{200, 2},
+                   Case{288, 3}})
+        EXPECT_EQ(displayScale(c.dpi), c.scale) << c.dpi;
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(firstWindowSize(540, 960, 2, 3840, 2160), (Size{1080, 1920})) << "a 4K screen at 192 dpi";
+    EXPECT_EQ(firstWindowSize(540, 960, 1, 1920, 1080), (Size{540, 960}));
+    EXPECT_EQ(firstWindowSize(540, 960, 2, 1920, 1080), (Size{585, 1040})) << "shrunk under a title bar, same shape";
+    EXPECT_EQ(firstWindowSize(540, 960, 1, 1366, 768), (Size{409, 728}));
+    EXPECT_EQ(firstWindowSize(540, 960, 1.5f, 0, 0), (Size{810, 1440})) << "no usable size known: nothing to fit";
+}
+
+// The class is what a desktop matches against the launcher's StartupWMClass.
+TEST_F(WindowTest, TheWindowsClassIsTheDesktopId) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window(), &info)) << SDL_GetError();
+    if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not an X11 window";
+    // SDL has loaded Xlib already; it is asked through that copy, so the test links no X.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(x11);
+    struct ClassHint {
+        char* name;
+        char* className;
+    };
+    using GetClassHint = int (*)(Display*, Window, ClassHint*);
+    using Free = int (*)(void*);
+    auto getClassHint = reinterpret_cast<GetClassHint>(dlsym(x11, "XGetClassHint"));
+    auto xFree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+    ASSERT_TRUE(getClassHint && xFree);
+    ClassHint hint{};
+    ASSERT_NE(getClassHint(info.info.x11.display, info.info.x11.window, &hint), 0);
+    EXPECT_STREQ(hint.className, "org.skypop.Skypop");
+    EXPECT_STREQ(hint.name, "org.skypop.Skypop");
+    xFree(hint.name);
+    xFree(hint.className);
+    dlclose(x11);
+}
+
 TEST_F(WindowTest, EscapePausesTheGameOnceHoweverLongItIsHeld) {
     EXPECT_STREQ(SDL_GetWindowTitle(window->window()), "Skypop");
     startPlaying();
@@ -318,6 +364,44 @@ TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
     EXPECT_FALSE(full());
     EXPECT_EQ(screen(), windowed);
     EXPECT_TRUE(pauseOnTheEdge());
+
+    // Started full screen, F11 leads to the window the game opens without --fullscreen.
+    window.reset();
+    WindowOptions fullscreen;
+    fullscreen.fullscreen = true;
+    window = GameWindow::open(*engine, fullscreen);
+    frames(2);
+    EXPECT_TRUE(full()) << "full screen once the first picture is up";
+    EXPECT_EQ(screen(), (std::pair{display.w, display.h}));
+    key(SDL_KEYDOWN, SDLK_F11);
+    // A loaded machine's X server may take a few frames to tell the new size.
+    for (int i = 0; i < 120 && screen() != windowed; ++i) frames(1);
+    EXPECT_FALSE(full());
+    EXPECT_EQ(screen(), windowed);
+}
+
+// Without --size the window grows with the desktop's scale; GDK_SCALE stands in for it where
+// the X server does not know its screen's size (as Xvfb does not).
+TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's X11 DPI query leaks a buffer of Xlib's extension library that SDL loads and unloads
+    // itself, out of reach of any suppression: not ours, and the release build runs this test.
+    GTEST_SKIP() << "SDL's DPI query leaks inside a library it unloads";
+#endif
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) GTEST_SKIP() << "the display has a DPI of its own";
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    window.reset();
+    setenv("GDK_SCALE", "2", 1);
+    WindowOptions scaled;
+    scaled.scaleToDisplay = true;
+    window = GameWindow::open(*engine, scaled);
+    unsetenv("GDK_SCALE");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_EQ((std::pair{w, h}), firstWindowSize(540, 960, 2, usable.w, usable.h));
+    EXPECT_GT(h, 960);
 }
 
 }  // namespace
