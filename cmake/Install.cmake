@@ -127,9 +127,14 @@ if(SKYPOP_TESTS)
   set(_skypop_install_test ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh)
   add_test(NAME install.prefix COMMAND bash ${_skypop_install_test} prefix ${PROJECT_BINARY_DIR} $<TARGET_FILE:skypop> "${SKYPOP_ICON_SIZES}")
   # A package of a sanitizer build is nothing anyone would ship, so only plain builds make one.
-  if(NOT SKYPOP_SANITIZE)
+  if(NOT SKYPOP_SANITIZE AND NOT SKYPOP_TSAN)
     add_test(NAME install.deb COMMAND bash ${_skypop_install_test} deb ${PROJECT_BINARY_DIR} $<TARGET_FILE:skypop> "${SKYPOP_ICON_SIZES}")
     set_tests_properties(install.deb PROPERTIES TIMEOUT 180)
+    # The package we ship is g++'s; clang fortifies fewer calls here, so lintian can't find the
+    # checked ones it looks for in a clang build's program.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_tests_properties(install.deb PROPERTIES ENVIRONMENT "SKYPOP_LINTIAN_SKIP=hardening-no-fortify-functions")
+    endif()
   endif()
   set_tests_properties(install.prefix PROPERTIES TIMEOUT 120)
 endif()

@@ -94,7 +94,8 @@ deb)
 
     # Clean at lintian's pedantic level, information tags included.
     command -v lintian >/dev/null || fail "lintian not found (Debian package lintian; scripts/install-deps.sh --test)"
-    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 \
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+        ${SKYPOP_LINTIAN_SKIP:+--suppress-tags "$SKYPOP_LINTIAN_SKIP"} "$deb" >"$work/lintian.log" 2>&1 \
         || { cat "$work/lintian.log" >&2; fail "lintian"; }
 
     dpkg-deb -x "$deb" "$work/root"
