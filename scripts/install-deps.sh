@@ -8,6 +8,7 @@ packages=(cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-droid-fallback fonts-symbola xvfb xauth libsdl2-tests
   ca-certificates python3 unzip time
   librsvg2-bin dpkg-dev desktop-file-utils appstream xdotool)
+packages+=(nginx wrk)  # tests and benchmarks only: the site and catalogues served as in production
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
