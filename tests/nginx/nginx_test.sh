@@ -7,10 +7,10 @@
 # answers the catalogue request.
 #
 # Usage: nginx_test.sh SOURCE_DIR SKYPOP CATALOGUE_CHECK
-# Exits 77 (skipped) when nginx is not installed.
+# Exits 77 (skipped) when nginx is not installed. NGINX names another nginx binary.
 set -euo pipefail
 src=$1 skypop=$2 check=$3
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
+nginx=${NGINX:-$(command -v nginx || echo /usr/sbin/nginx)}
 [ -x "$nginx" ] || { echo "nginx is not installed (scripts/install-deps.sh installs it): skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -41,7 +41,7 @@ chmod -R a+rX "$work"
 # A port the system has free, handed to nginx; asked again when another process took it first.
 for attempt in 1 2 3 4 5; do
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    NGINX_WORKERS=2 "$src/packaging/nginx/serve-local.sh" "$site" "$work/catalogues" "$port" "$work/nginx" \
+    NGINX=$nginx NGINX_WORKERS=2 "$src/packaging/nginx/serve-local.sh" "$site" "$work/catalogues" "$port" "$work/nginx" \
         >"$work/nginx.out" 2>&1 &
     pid=$!
     for i in $(seq 200); do
