@@ -11,12 +11,14 @@ play=(cmake ninja-build g++ pkg-config
   fonts-dejavu-core fonts-droid-fallback fonts-symbola
   librsvg2-bin ca-certificates python3)
 # The clang build and its sanitizer runtimes, the test and benchmark libraries, a virtual
-# display and what drives it, the reference programs of the benchmarks, and the tools that
-# check the package and the desktop files.
+# display and what drives it, the reference programs of the benchmarks, the tools that check
+# the package and the desktop files, and nginx with a load generator (the site and catalogues
+# served as in production).
 test=(clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libsdl2-tests unzip time
-  dpkg-dev desktop-file-utils appstream lintian)
+  dpkg-dev desktop-file-utils appstream lintian
+  nginx wrk)
 packages=("${play[@]}")
 case ${1:-} in
   --test) packages+=("${test[@]}") ;;

@@ -2,6 +2,7 @@
 // Zip archives made for a test with libzip: entries in the order given, folders by a trailing "/".
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,20 @@ inline void damage(const std::filesystem::path& file, const std::string& needle)
     size_t at = bytes.find(needle);
     if (at == std::string::npos) throw std::runtime_error("nothing to damage");
     bytes[at + needle.size() / 2] ^= 0x5a;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Sets the sizes an entry declares, in its local header and in the directory, as a hostile
+// archive may: the bytes inflate to far more than the directory says. The archive's one entry.
+inline void declareSize(const std::filesystem::path& file, uint32_t size) {
+    std::string bytes = readAll(file);
+    auto patch = [&](const char* signature, size_t offset) {
+        const size_t at = bytes.find(signature);
+        if (at == std::string::npos) throw std::runtime_error("no zip header to patch");
+        for (int k = 0; k < 4; ++k) bytes[at + offset + size_t(k)] = char((size >> (8 * k)) & 0xff);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 

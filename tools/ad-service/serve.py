@@ -4,32 +4,19 @@ built from the folder of that app id under catalogues/, and 404 for an id it doe
 
     GET /ads/Services/ServicesHandler.ashx?Action=GetAdvertByAppID&id=APP_ID
 
-In production any static file host or CDN can serve the archive at that path; this server
-only spares a developer from uploading one. Standard library only."""
+In production any static file host or CDN serves the archives that publish.py builds at that
+path (packaging/nginx/ has a configuration for nginx); this server only spares a developer from
+publishing one. Standard library only."""
 import argparse
-import io
 import os
-import re
 import sys
-import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
+# Built per request from the folder as it is now, so an edit shows at the next download.
+from publish import APP_ID, build_archive
+
 PATH = "/ads/Services/ServicesHandler.ashx"
-# An app id names a folder: plain names only, so a request can't reach outside catalogues/.
-APP_ID = re.compile(r"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$")
-
-
-def build_archive(folder):
-    """Ads.json first, then the pictures, all at the top level as the game expects them."""
-    names = sorted(os.listdir(folder), key=lambda n: (n != "Ads.json", n))
-    data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
-        for name in names:
-            path = os.path.join(folder, name)
-            if os.path.isfile(path) and not name.startswith("."):
-                z.write(path, name)
-    return data.getvalue()
 
 
 class Handler(BaseHTTPRequestHandler):

@@ -470,6 +470,8 @@ void ZebAdsClient::abandonInstall() {
     transfer_.install.reset();
 }
 
+void ZebAdsClient::checkCatalogueJson(const fs::path& file) { readCatalogue(file); }
+
 // ---- the queues ----------------------------------------------------------------------------------
 
 namespace {

@@ -97,6 +97,11 @@ public:
     // A downloaded catalogue is being written and unpacked, a slice a frame.
     bool isInstalling() const { return bool(transfer_.install); }
 
+    // Throws std::runtime_error with the reason when the file is no Ads.json the game would
+    // install (missing, over kMaxCatalogueJsonBytes, not JSON, nested too deep, not a list):
+    // lets a publisher's tool hold a catalogue to the game's own rule.
+    static void checkCatalogueJson(const std::filesystem::path& file);
+
     // Throw std::runtime_error when "Ads.json" is there but can't be read as a list.
     static AdRef GetThumbAd(Engine& e);
     static AdRef GetFullscreenAd(Engine& e);

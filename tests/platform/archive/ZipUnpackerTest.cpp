@@ -115,20 +115,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLimits,
                                                      "unpacks to 200010 bytes"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Sets the sizes an entry declares, in its local header and in the directory, as a hostile
-// archive may: the bytes inflate to far more than the directory says.
-void declareSize(const fs::path& file, uint32_t size) {
-    std::string bytes = readAll(file);
-    auto patch = [&](const char* signature, size_t offset) {
-        const size_t at = bytes.find(signature);
-        ASSERT_NE(at, std::string::npos);
-        for (int k = 0; k < 4; ++k) bytes[at + offset + size_t(k)] = char((size >> (8 * k)) & 0xff);
-    };
-    patch("PK\x03\x04", 22);
-    patch("PK\x01\x02", 24);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST_F(ZipUnpackerTest, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
     makeZip(archive(), {{"bomb.bin", std::string(4 << 20, '\0')}});
     declareSize(archive(), 1000);

@@ -1,0 +1,87 @@
+// Runs a catalogue archive through what the game does with one, with the game's own code: the
+// archive's directory against the unpack limits, every entry inflated (an entry that inflates
+// past what it declares stops there), Ads.json read as the list the game installs, and every
+// picture an ad names read and decoded as the ad views would. A publisher learns here, not on
+// a child's tablet, that a catalogue would be refused or that an ad in it would show nothing.
+//
+// Usage: catalogue_check ARCHIVE.zip
+// Exit 0 when the game takes the catalogue whole, 1 with the reason on stderr when it would
+// not, 2 for a wrong command line.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ads/crosspromo/ZebAdsClient.h"
+#include "platform/Engine.h"
+#include "platform/archive/ZipUnpacker.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/text/Printable.h"
+
+namespace fs = std::filesystem;
+using sky::ZebAdsClient;
+
+namespace {
+
+// A folder of the check's own, gone when the check ends however it ends.
+struct ScratchFolder {
+    fs::path path = fs::temp_directory_path() / ("catalogue_check." + std::to_string(::getpid()));
+    ScratchFolder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// Every ad of one kind, as the views get them: the first take refills the queue from Ads.json
+// and hands out its head, the rest stays queued.
+std::vector<ZebAdsClient::AdRef> allAds(sky::Engine& e, ZebAdsClient::AdRef (*take)(sky::Engine&),
+                                        const std::vector<ZebAdsClient::AdRef>& queue) {
+    std::vector<ZebAdsClient::AdRef> ads;
+    if (auto first = take(e)) ads.push_back(first);
+    ads.insert(ads.end(), queue.begin(), queue.end());
+    return ads;
+}
+
+void check(const fs::path& archive, const fs::path& folder) {
+    sky::ZipUnpacker unpacker(archive, folder, ZebAdsClient::service.unpack);
+    // The game would unpack the rest and simply skip these; a publisher meant them, so a picture
+    // or a list that silently never arrives is named here.
+    for (const sky::UnpackedEntry& entry : unpacker.entries())
+        if (entry.passedOver) throw std::runtime_error("the game passes over the entry " + entry.name);
+    unpacker.step(0, [](std::string_view) {});
+    ZebAdsClient::checkCatalogueJson(folder / "Ads.json");
+
+    sky::Engine e({.dataDir = folder});
+    e.setImageDecoder(sky::createImageDecoder());
+    const auto thumbs = allAds(e, &ZebAdsClient::GetThumbAd, ZebAdsClient::thumbAds);
+    const auto fullscreen = allAds(e, &ZebAdsClient::GetFullscreenAd, ZebAdsClient::fullscreenAds);
+    for (const auto& ad : thumbs) ad->GetAdImage(e, 100);
+    for (const auto& ad : fullscreen) ad->GetUIAdImage(e);
+    std::cout << archive.filename().string() << ": " << unpacker.entries().size() << " entries, " << thumbs.size()
+              << " thumbnail ads, " << fullscreen.size() << " full-screen ads\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: catalogue_check ARCHIVE.zip\n";
+        return 2;
+    }
+    const fs::path archive = argv[1];
+    try {
+        ScratchFolder scratch;
+        check(archive, scratch.path);
+    } catch (const std::exception& x) {
+        std::cerr << sky::printable(archive.string() + ": " + x.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}
