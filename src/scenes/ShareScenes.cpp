@@ -39,9 +39,9 @@ void buildSharePopup(Engine& e) {
     // The screenshot has the screen's shape. Tall: the picture above the card; wide: beside it.
     const bool tall = v.width < v.height;
     const float aspect = v.width / v.height;
-    const float ph = tall ? v.height * 0.42f : std::min(v.height * 0.8f, v.width * 0.5f / aspect);
+    const float ph = tall ? v.height * 0.42f : std::min(v.height * 0.8f, v.width * 0.44f / aspect);
     const float pw = ph * aspect;
-    const Vec3 pictureAt = tall ? Vec3{0, v.height * 0.5f - 0.35f - ph * 0.5f, 0} : Vec3{-v.width * 0.25f, 0, 0};
+    const Vec3 pictureAt = tall ? Vec3{0, v.height * 0.5f - 0.35f - ph * 0.5f, 0} : Vec3{-v.width * 0.23f, 0, 0};
     const float cs = tall ? cardScale(e, v, 0.96f, 1) : cardScale(e, v, 0.42f, 1.2f);
     const Vec3 cardAt = tall ? Vec3{0, pictureAt.y - ph * 0.5f - 0.3f - 1.7f * cs, 0} : Vec3{v.width * 0.24f, 0, 0};
 
