@@ -13,6 +13,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIText.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
 #include "support/CaseName.h"
@@ -150,6 +151,9 @@ TEST_P(Layout, TheAdOverlaysFitTheView) {
     EXPECT_GT(std::max(picture.width() / view.width(), picture.height() / view.height()), 0.8f)
         << "the picture takes the screen";
     EXPECT_FALSE(picture.overlaps(close));
+    // A fingertip wide, and nowhere near the play button below, where a child's tap lands.
+    EXPECT_GE(close.width() * engine->mainCamera()->pixelsPerUnit(), 48.0f);
+    EXPECT_FALSE(close.overlaps(box("StartButton")));
 }
 
 TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
@@ -262,12 +266,55 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
     EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
-    for (const char* n : {"PlayAgainButton", "HomeButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
-    EXPECT_FALSE(box("PlayAgainButton").overlaps(box("HomeButton")));
+    const char* buttons[] = {"HomeButton", "PlayAgainButton", "ShareButton"};
+    for (const char* a : buttons) {
+        EXPECT_TRUE(inside(box(a), card)) << a;
+        for (const char* b : buttons)
+            if (a != b) {
+                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+            }
+    }
     EXPECT_TRUE(inside(boxOfChildren("GameOverBody"), card)) << "the digits and buttons sit on the card";
     const Bounds veil = box("Veil");
     EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
         << "the veil dims the whole view";
+}
+
+TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
+    GameManager::isLevel2 = true;
+    open("Main");
+    engine->setCanvasMaker([](const SpriteRegistry& sprites, int w, int h) {
+        return SdlRenderer::createSoftware(sprites, SKYPOP_ASSET_DIR, w, h);
+    });
+    tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
+    BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Over);
+    runFor(3);
+    tapWorld(engine->worldPosition(engine->find("ShareButton")));
+    frames(2);
+    const Bounds card = box("ShareCard"), picture = box("SharePicture");
+    EXPECT_TRUE(inView(card));
+    EXPECT_TRUE(inView(picture));
+    EXPECT_GT(picture.height(), view.height() * 0.3f) << "the picture can be seen";
+    EXPECT_FALSE(picture.overlaps(card));
+    for (const char* n : {"SharePostButton", "CloseShareButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
+    EXPECT_FALSE(box("SharePostButton").overlaps(box("CloseShareButton")));
+    EXPECT_TRUE(inside(textBox("ShareText"), card));
+
+    tapWorld(engine->worldPosition(engine->find("SharePostButton")));
+    frames(2);
+    const Bounds gate = box("GateCard");
+    EXPECT_TRUE(inView(gate));
+    EXPECT_TRUE(inView(box("CloseGateButton")));
+    const char* answers[] = {"GateAnswer0", "GateAnswer1", "GateAnswer2"};
+    for (const char* a : answers) {
+        EXPECT_TRUE(inside(box(a), gate)) << a;
+        EXPECT_GE(box(a).width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
+        for (const char* b : answers)
+            if (a != b) {
+                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+            }
+    }
+    EXPECT_TRUE(inside(textBox("GateQuestion"), gate));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
