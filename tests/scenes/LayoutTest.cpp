@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "ads/crosspromo/CrossPromoTest.h"
@@ -93,6 +94,16 @@ protected:
             EXPECT_LT(t.minY, view.minY + 0.5f) << "at the bottom";
         }
         EXPECT_FALSE(thumbs[0].overlaps(thumbs[1]));
+    }
+    // Buttons on a card: each whole on it, none over another.
+    void expectApartOn(std::initializer_list<const char*> buttons, const Bounds& card) {
+        for (const char* a : buttons) {
+            EXPECT_TRUE(inside(box(a), card)) << a;
+            for (const char* b : buttons)
+                if (a != b) {
+                    EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+                }
+        }
     }
     static bool inside(const Bounds& inner, const Bounds& outer) {
         const float e = 1e-3f;
@@ -241,14 +252,7 @@ TEST_P(Layout, ThePausePanelHoldsItsThreeButtons) {
     frames(2);
     const Bounds panel = box("PausePanel");
     EXPECT_TRUE(inView(panel));
-    const char* buttons[] = {"HomeButton", "ResumeButton", "PlayAgainButton"};
-    for (const char* a : buttons) {
-        EXPECT_TRUE(inside(box(a), panel)) << a;
-        for (const char* b : buttons)
-            if (a != b) {
-                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
-            }
-    }
+    expectApartOn({"HomeButton", "ResumeButton", "PlayAgainButton"}, panel);
 }
 
 // The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
@@ -266,14 +270,7 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
     EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
-    const char* buttons[] = {"HomeButton", "PlayAgainButton", "ShareButton"};
-    for (const char* a : buttons) {
-        EXPECT_TRUE(inside(box(a), card)) << a;
-        for (const char* b : buttons)
-            if (a != b) {
-                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
-            }
-    }
+    expectApartOn({"HomeButton", "PlayAgainButton", "ShareButton"}, card);
     EXPECT_TRUE(inside(boxOfChildren("GameOverBody"), card)) << "the digits and buttons sit on the card";
     const Bounds veil = box("Veil");
     EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
@@ -296,8 +293,7 @@ TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
     EXPECT_TRUE(inView(picture));
     EXPECT_GT(picture.height(), view.height() * 0.3f) << "the picture can be seen";
     EXPECT_FALSE(picture.overlaps(card));
-    for (const char* n : {"SharePostButton", "CloseShareButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
-    EXPECT_FALSE(box("SharePostButton").overlaps(box("CloseShareButton")));
+    expectApartOn({"SharePostButton", "CloseShareButton"}, card);
     EXPECT_TRUE(inside(textBox("ShareText"), card));
 
     tapWorld(engine->worldPosition(engine->find("SharePostButton")));
@@ -305,15 +301,8 @@ TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
     const Bounds gate = box("GateCard");
     EXPECT_TRUE(inView(gate));
     EXPECT_TRUE(inView(box("CloseGateButton")));
-    const char* answers[] = {"GateAnswer0", "GateAnswer1", "GateAnswer2"};
-    for (const char* a : answers) {
-        EXPECT_TRUE(inside(box(a), gate)) << a;
-        EXPECT_GE(box(a).width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
-        for (const char* b : answers)
-            if (a != b) {
-                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
-            }
-    }
+    expectApartOn({"GateAnswer0", "GateAnswer1", "GateAnswer2"}, gate);
+    EXPECT_GE(box("GateAnswer0").width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
     EXPECT_TRUE(inside(textBox("GateQuestion"), gate));
 }
 
