@@ -24,6 +24,7 @@ constexpr Key kKeys[] = {
     {"appId", &Config::appId},
     {"bannerAdUnitId", &Config::bannerAdUnitId},
     {"interstitialAdUnitId", &Config::interstitialAdUnitId},
+    {"gameUrl", &Config::gameUrl},
 };
 
 // "YYYY-MM-DD" naming a day of the calendar (no 31 April, 29 February only in leap years).
@@ -121,6 +122,11 @@ Config loadConfig(const std::filesystem::path& file) {
     Config c;
     for (auto& [name, value] : j.items()) {
         if (readNetworkAdKey(c, name, value, file.string())) continue;
+        if (name == "grownUpGateBeforeLinks") {
+            if (!value.is_boolean()) throw UsageError(file.string() + ": '" + name + "' must be true or false");
+            c.grownUpGateBeforeLinks = value.get<bool>();
+            continue;
+        }
         const Key* key = nullptr;
         for (const Key& k : kKeys)
             if (name == k.name) key = &k;
@@ -129,6 +135,9 @@ Config loadConfig(const std::filesystem::path& file) {
         c.*(key->field) = value.get<std::string>();
     }
     checkAppId(file.string(), c.appId);
+    // It goes into words a grown-up may post: a web address or nothing.
+    if (!c.gameUrl.empty() && !UrlOpener::isWebAddress(c.gameUrl))
+        throw UsageError(file.string() + ": 'gameUrl' must be an http or https address");
     // Empty: the game downloads no ads.
     if (!c.adServiceBaseUrl.empty()) checkAdServiceAddress(file.string() + ": 'adServiceBaseUrl'", c.adServiceBaseUrl);
     return c;

@@ -21,6 +21,8 @@ struct Config {
     std::string appId;                 // our identifier at the ad service
     std::string bannerAdUnitId;
     std::string interstitialAdUnitId;
+    std::string gameUrl;                // the game's own address, for the words of a shared picture
+    bool grownUpGateBeforeLinks = true;  // the ads' addresses wait behind the grown-up gate
     AdTargeting adRequest;                  // what every ad request carries
     SimulatedAdNetwork::Options adNetwork;  // how the network we ship behaves
 

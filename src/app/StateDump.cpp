@@ -5,6 +5,7 @@
 #include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
+#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -59,6 +60,12 @@ std::string dumpState(Engine& e) {
         std::visit([&, k = key](auto& v) { settings[k] = v; }, value);
     j["settings"] = std::move(settings);
     j["openedUrls"] = e.urlOpener().opened();
+    ordered_json posts = ordered_json::array();
+    for (const SharedPost& p : e.sharing().shared()) posts.push_back({{"picture", p.picture}, {"text", p.text}});
+    j["sharedPosts"] = std::move(posts);
+    // What a headless script needs to pass the gate: the question and the right answer's name.
+    if (const GrownUpGate* g = GrownUpGate::Open(e))
+        j["gate"] = {{"question", g->questionText}, {"answer", "GateAnswer" + std::to_string(g->rightAnswer)}};
     return j.dump(2) + "\n";
 }
 

@@ -12,9 +12,12 @@
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
+#include "game/SharePopupScript.h"
+#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/SdlSharing.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
 
@@ -69,6 +72,9 @@ int run(int argc, char** argv) {
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
     engine.setImageDecoder(createImageDecoder());
     GoogleMobileAdsDemoScript::config = config.networkAds();
+    GrownUpGate::beforeLinks = config.grownUpGateBeforeLinks;
+    SharePopupScript::gameUrl = config.gameUrl;
+    engine.setCanvasMaker(createCanvas);
     // Headless, the network keeps step with the frames, so a seed and a script give the same log.
     engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(
         config.adNetwork, options.headless ? SimulatedAdNetwork::Pace::Frames : SimulatedAdNetwork::Pace::WallClock));
@@ -104,6 +110,7 @@ int run(int argc, char** argv) {
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
     };
     engine.setUrlOpener(createDesktopUrlOpener());
+    engine.setSharing(std::make_unique<DesktopSharing>());
     engine.loadSceneNow(options.scene);
     return runWindow(engine, window);
 }

@@ -13,7 +13,9 @@ namespace sky {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), random_(options_.seed), audio_(std::make_unique<SilentAudio>()),
-      screen_(options_.screen) {}
+      screen_(options_.screen) {
+    sharing_ = std::make_unique<RecordingSharing>(options_.dataDir / "shared");
+}
 
 Engine::~Engine() {
     // Scene objects go first, while every system they may touch still exists.

@@ -57,9 +57,11 @@
 #include "platform/net/UrlOpener.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
+#include "platform/render/Canvas.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/share/Sharing.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Routine.h"
 #include "platform/time/Timers.h"
@@ -206,6 +208,13 @@ public:
     bool drewLastFrame() const { return drewLastFrame_; }
     // The window lost its picture (exposed, resized): the next frame draws whatever happens.
     void requestRedraw() { redraw_ = true; }
+    // Makes the canvases that frames are captured on; none until the program gives one.
+    using CanvasMaker = std::function<std::unique_ptr<Canvas>(const SpriteRegistry&, int width, int height)>;
+    void setCanvasMaker(CanvasMaker make) { canvasMaker_ = std::move(make); }
+    // The frame as the player sees it, drawn now off screen at the screen's size, as a PNG
+    // file's bytes; empty without a canvas maker or when the canvas fails. The window and the
+    // next frame are not touched.
+    std::vector<uint8_t> captureFrame();
 
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
@@ -213,6 +222,11 @@ public:
     // Opens web addresses; records them only, until the window gives the desktop's opener.
     UrlOpener& urlOpener() { return *urlOpener_; }
     void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
+    // Hands prepared posts to the system; records them (pictures under "shared" in the data
+    // folder) until the window gives the desktop's own.
+    Sharing& sharing() { return *sharing_; }
+    const Sharing& sharing() const { return *sharing_; }
+    void setSharing(std::unique_ptr<Sharing> s) { sharing_ = std::move(s); }
     // The window fills the keyboard; components poll it in their per-frame step.
     Keys& keys() { return keys_; }
     AnalyticsLogger& analytics() { return *analytics_; }
@@ -288,6 +302,9 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ImageDecoder> imageDecoder_;
     std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
+    std::unique_ptr<Sharing> sharing_;
+    CanvasMaker canvasMaker_;
+    std::unique_ptr<Canvas> captureCanvas_;  // kept for the next capture while the screen keeps its size
     std::unique_ptr<AnalyticsLogger> analytics_ = std::make_unique<NoAnalytics>();
     Keys keys_;
     std::unique_ptr<AdNetwork> adNetwork_;  // after log_: its thread writes to the log until it stops

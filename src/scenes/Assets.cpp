@@ -25,7 +25,7 @@ constexpr SpriteDef kSprites[] = {
     {"digit_8", 60, 80, 180}, {"digit_9", 60, 80, 180},
     {"life_on", 80, 80, 200},            {"life_off", 80, 80, 200},
     {"btn_pause", 150, 150, 160},        {"btn_play", 120, 120, 120},          {"btn_replay", 120, 120, 120},
-    {"btn_home", 120, 120, 120},         {"btn_music_on", 120, 120, 160},      {"btn_music_off", 120, 120, 160},
+    {"btn_home", 120, 120, 120},         {"btn_share", 120, 120, 120},         {"btn_music_on", 120, 120, 160},      {"btn_music_off", 120, 120, 160},
     {"htp_level1", 460, 520, 100},       {"htp_level2", 460, 520, 100},        {"htp_challenge", 460, 520, 100},
     {"pause_panel", 420, 300, 100},      {"gameover_panel", 480, 620, 100},
     {"burst", 160, 160, 100},            {"point", 90, 60, 100},

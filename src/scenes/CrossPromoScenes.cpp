@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ads/crosspromo/AdBadge.h"
 #include "ads/crosspromo/FullScreenAdManager.h"
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "ads/crosspromo/ZebAdsConfirmScript.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
+#include "scenes/OverlayKit.h"
 #include "scenes/SceneKit.h"
 
 namespace sky {
@@ -28,66 +30,26 @@ namespace {
 
 // Above everything a game scene draws, the full-screen ad above the question.
 constexpr int kThumbLayer = 60, kConfirmLayer = 300, kFullScreenLayer = 310;
+// The full-screen ad's close control: a fingertip is about 48 device-independent pixels, and a
+// window is never so small in pixels that this falls below it; a larger screen gets it larger.
+constexpr float kCloseAdUnits = 1.05f, kCloseAdLeastPixels = 56;
 
-struct View {
-    Vec3 centre;
-    float width = 5.625f, height = 10;
-};
-
-View view(Engine& e) {
-    View v;
-    if (const Camera* cam = e.mainCamera()) {
-        Vec3 lo = cam->viewportToWorld({0, 0, 0}), hi = cam->viewportToWorld({1, 1, 0});
-        v.centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, 0};
-        v.width = hi.x - lo.x;
-        v.height = hi.y - lo.y;
-    }
-    return v;
-}
-
-ObjectHandle child(Engine& e, const char* name, ObjectHandle parent, Vec3 at, float scale = 1) {
-    ObjectHandle h = e.createObject(name, parent);
-    GameObject& o = *e.get(h);
-    o.transform.localPosition = at;
-    o.transform.localScale = {scale, scale, 1};
-    return h;
-}
-
-SpriteRenderer& picture(Engine& e, ObjectHandle h, const char* sprite, int layer, int order, Color color = {}) {
-    auto& r = e.add<SpriteRenderer>(h);
-    r.sprite = sprite ? sky::sprite(e, sprite) : Sprite{};
-    r.sortingLayer = layer;
-    r.orderInLayer = order;
-    r.color = color;
-    return r;
-}
-
-// A veil over the whole view that also takes the taps meant for the scene below.
-void veil(Engine& e, ObjectHandle parent, int layer, Color color) {
-    ObjectHandle v = child(e, "Veil", parent, {0, 0, 0});
-    picture(e, v, "white", layer, 0, color);
-    e.add<FillView>(v);
-    e.add<Collider>(v);
-}
-
-template <class T> void button(Engine& e, ObjectHandle h, ObjectHandle owner, void (T::*action)()) {
-    e.add<Collider>(h);
-    e.add<UIButton>(h).onClick.push_back([&e, owner, action] {
-        if (T* t = e.get<T>(owner)) (t->*action)();
-    });
-}
-
-ObjectHandle dispatcher(Engine& e) {
-    ObjectHandle events = e.createObject("EventSystem");
-    e.add<UIEventSystem>(events);
-    return events;
+// The "Ad" mark over the top-left corner of what `ad` shows.
+void adBadge(Engine& e, ObjectHandle ad, int layer, int order) {
+    ObjectHandle badge = child(e, "AdBadge", {}, e.worldPosition(ad));
+    ObjectHandle mark = child(e, "AdMark", badge, {0, 0, 0});
+    picture(e, mark, "ad_badge", layer, order);
+    text(e, mark, "Ad", 0.22f, layer, order, {0.17f, 0.17f, 0.32f, 1});
+    auto& b = e.add<AdBadge>(badge);
+    b.ad = ad;
+    b.mark = mark;
 }
 
 void buildConfirm(Engine& e) {
     const View v = view(e);
-    ObjectHandle dialog = child(e, "ZebAdsConfirmDialog", {}, v.centre);
-    auto& script = e.add<ZebAdsConfirmScript>(dialog);
-    veil(e, dialog, kConfirmLayer, {0.08f, 0.10f, 0.22f, 0.55f});
+    ObjectHandle dialog;
+    auto& script =
+        overlayRoot<ZebAdsConfirmScript>(e, "ZebAdsConfirmDialog", kConfirmLayer, {0.08f, 0.10f, 0.22f, 0.55f}, dialog);
     // The card fills most of a narrow phone's width, so a long app name still fits the line.
     const float cardScale = std::min(1.0f, v.width * 0.96f / 5.4f);
     ObjectHandle card = child(e, "DialogCard", dialog, {0, 0.2f, 0}, cardScale);
@@ -100,32 +62,34 @@ void buildConfirm(Engine& e) {
     t.sortingLayer = kConfirmLayer;
     t.orderInLayer = 2;
     script.dialogText = text;
-    ObjectHandle yes = child(e, "DownloadButton", dialog, {0.85f * cardScale, -0.35f * cardScale, 0}, cardScale);
-    picture(e, yes, "btn_ad_download", kConfirmLayer, 2);
-    button(e, yes, dialog, &ZebAdsConfirmScript::DownloadApp);
-    ObjectHandle no = child(e, "CloseButton", dialog, {-0.85f * cardScale, -0.35f * cardScale, 0}, cardScale);
-    picture(e, no, "btn_ad_close", kConfirmLayer, 2);
-    button(e, no, dialog, &ZebAdsConfirmScript::CloseDialog);
-    e.add<EscapeKeyScript>(no);
+    yesAndNo(e, dialog, {0, 0, 0}, cardScale, kConfirmLayer, "DownloadButton", "btn_ad_download",
+             &ZebAdsConfirmScript::DownloadApp, "CloseButton", &ZebAdsConfirmScript::CloseDialog);
     script.eventSystem = dispatcher(e);
 }
 
 void buildFullScreenAd(Engine& e) {
     const View v = view(e);
-    ObjectHandle overlay = child(e, "ZebFullScreenAd", {}, v.centre);
-    auto& ad = e.add<ZebFullScreenAd>(overlay);
-    veil(e, overlay, kFullScreenLayer, {0.05f, 0.06f, 0.12f, 0.9f});
-    ObjectHandle image = child(e, "FullScreenAdImage", overlay, {0, -0.3f, 0});
+    ObjectHandle overlay;
+    auto& ad = overlayRoot<ZebFullScreenAd>(e, "ZebFullScreenAd", kFullScreenLayer, {0.05f, 0.06f, 0.12f, 0.9f}, overlay);
+    // The close control in the top-right corner, well away from the middle where the screens
+    // below keep their play buttons (a child's tap aimed at play lands on the picture, behind
+    // the gate); the picture fills the view below its row.
+    const Camera* cam = e.mainCamera();
+    const float ppu = cam ? cam->pixelsPerUnit() : 96;
+    const float closeUnits = std::max(kCloseAdUnits, kCloseAdLeastPixels / ppu), margin = 0.15f;
+    const float top = v.height * 0.5f - closeUnits - 2 * margin, bottom = -v.height * 0.5f + margin;
+    ObjectHandle image = child(e, "FullScreenAdImage", overlay, {0, (top + bottom) * 0.5f, 0});
     picture(e, image, nullptr, kFullScreenLayer, 1);
     auto& ui = e.add<UIImage>(image);
-    ui.size = {v.width * 0.94f, v.height * 0.86f};
+    ui.size = {v.width * 0.94f, top - bottom};
     ui.setPreserveAspect(true);
-    button(e, image, overlay, &ZebFullScreenAd::AdClicked);
+    uiButton(e, image, overlay, &ZebFullScreenAd::AdClicked);
     ad.adImage = image;
-    ObjectHandle close = child(e, "CloseAdButton", overlay, {v.width * 0.5f - 0.5f, v.height * 0.5f - 0.5f, 0}, 0.6f);
-    picture(e, close, "btn_ad_close", kFullScreenLayer, 2);
-    button(e, close, overlay, &ZebFullScreenAd::CloseAd);
-    e.add<EscapeKeyScript>(close);
+    adBadge(e, image, kFullScreenLayer, 3);
+    const Vec3 corner{v.width * 0.5f - margin - closeUnits * 0.5f, v.height * 0.5f - margin - closeUnits * 0.5f, 0};
+    e.add<EscapeKeyScript>(overlayButton(e, "CloseAdButton", "btn_ad_close", overlay, corner,
+                                         closeUnits / widthOf(e, "btn_ad_close"), kFullScreenLayer,
+                                         &ZebFullScreenAd::CloseAd));
     ad.eventSystem = dispatcher(e);
 }
 
@@ -135,6 +99,7 @@ void registerCrossPromo(Engine& e) {
     e.sprites().add({"ad_panel", "ad_panel.svg", 540, 340, 100});
     e.sprites().add({"btn_ad_download", "btn_ad_download.svg", 120, 120, 140});
     e.sprites().add({"btn_ad_close", "btn_ad_close.svg", 120, 120, 140});
+    e.sprites().add({"ad_badge", "ad_badge.svg", 64, 36, 100});
     e.registerScene("ZebAdsConfirm", buildConfirm);
     e.registerScene("ZebFullScreenAd", buildFullScreenAd);
 }
@@ -155,6 +120,8 @@ void addCrossPromo(Engine& e, bool fullScreenAd) {
     e.add<UIImage>(right).size = square;
     e.add<Collider>(right);
     e.add<ZebThumbAd>(right);
+    adBadge(e, left, kThumbLayer, 1);
+    adBadge(e, right, kThumbLayer, 1);
     // A finger's width in from each bottom corner, held there by share of the screen; the
     // shares follow the window as it changes shape.
     layout(e, left, [&e, left, right] {

@@ -20,6 +20,7 @@
 #include "game/PoppingScript.h"
 #include "game/ResumeScript.h"
 #include "game/ScoreDisplayScript.h"
+#include "game/ShareScript.h"
 #include "game/cameraShake.h"
 #include "menus/AdjustPosition.h"
 #include "menus/AnchorScript.h"
@@ -276,7 +277,8 @@ void buildMainScene(Engine& e) {
     e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", pause, true, {1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
     spawner.pause = pause;
 
-    // Game-over panel: the score and the best score, right-aligned, with play-again and home.
+    // Game-over panel: the score and the best score, right-aligned, with home, play again and
+    // share, in the pause panel's order: home on the left, the likeliest choice in the middle.
     // On a phone it spans the width, so it stands a little smaller and higher than the centre:
     // clear of the music and pause buttons below and of the hearts above.
     ObjectHandle over = e.createTemplate("GameOverPanel");
@@ -290,8 +292,9 @@ void buildMainScene(Engine& e) {
     overScript.numberSprites = digitSprites(e);
     overScript.currentScoreRenderers = digitRow(e, body, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);
     overScript.highScoreRenderers = digitRow(e, body, true, 5, {-0.6f, -1.0f, 0}, 0.5f, 1.3f, kOverlay, 2);
-    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", body, true, {-0.9f, -2.3f, 0}, kOverlay, 2));
-    e.add<HomeScript>(button(e, "HomeButton", "btn_home", body, true, {0.9f, -2.3f, 0}, kOverlay, 2));
+    e.add<HomeScript>(button(e, "HomeButton", "btn_home", body, true, {-1.4f, -2.3f, 0}, kOverlay, 2));
+    e.add<LaunchAgainScript>(button(e, "PlayAgainButton", "btn_replay", body, true, {0, -2.3f, 0}, kOverlay, 2));
+    e.add<ShareScript>(button(e, "ShareButton", "btn_share", body, true, {1.4f, -2.3f, 0}, kOverlay, 2));
     spawner.gameOver = over;
 }
 

@@ -6,6 +6,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/LevelScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/ShareScenes.h"
 
 namespace sky {
 
@@ -16,6 +17,7 @@ void registerGame(Engine& e) {
     e.registerScene("Level", buildLevelScene);
     e.registerScene("Main", buildMainScene);
     registerCrossPromo(e);
+    registerShareScenes(e);
 }
 
 }  // namespace sky

@@ -47,9 +47,18 @@ TEST_F(CrossPromoRun, TheTitleShowsTheDemoCatalogueFromTheReferenceService) {
     EXPECT_NE(readAll(dir / "out").find("Ads.json\n"), std::string::npos) << "entry names on standard output";
     EXPECT_TRUE(fs::exists(dir / "data" / "kite_day_thumb.png"));
 
-    // The next start is within a day: no download, the ads from the data folder, tapped.
-    std::ofstream(dir / "play.txt") << "1 tap-object ZebThumbAd\n2 tap-object DownloadButton\n"
-                                       "8 dump-state " + (dir / "state.json").string() + "\n";
+    // The next start is within a day: no download, the ads from the data folder, tapped. Yes
+    // brings the grown-up gate of the configuration we ship; a first run reads the right answer
+    // from its state dump, and the same run again, same seed, taps it.
+    const std::string taps = "1 tap-object ZebThumbAd\n2 tap-object DownloadButton\n";
+    std::ofstream(dir / "ask.txt") << taps << "3 dump-state " + (dir / "gate.json").string() + "\n";
+    ASSERT_EQ(run("--headless --seconds 4 --scene Home --data-dir " + data + " --ad-service " + service.url() +
+                  " --script " + (dir / "ask.txt").string()), 0);
+    auto gate = nlohmann::json::parse(readAll(dir / "gate.json"));
+    ASSERT_TRUE(gate.contains("gate"));
+    EXPECT_EQ(gate["openedUrls"], nlohmann::json::array()) << "nothing opens before the grown-up answers";
+    std::ofstream(dir / "play.txt") << taps << "3 tap-object " << gate["gate"]["answer"].get<std::string>() << "\n"
+                                    << "8 dump-state " + (dir / "state.json").string() + "\n";
     ASSERT_EQ(run("--headless --seconds 9 --scene Home --data-dir " + data + " --ad-service " + service.url() +
                   " --script " + (dir / "play.txt").string() + " --log " + (dir / "log").string()), 0);
     EXPECT_EQ(readAll(dir / "log").find("Will check again"), std::string::npos);

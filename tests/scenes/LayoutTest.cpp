@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "ads/crosspromo/CrossPromoTest.h"
@@ -13,6 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIText.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
 #include "support/CaseName.h"
@@ -93,6 +95,16 @@ protected:
         }
         EXPECT_FALSE(thumbs[0].overlaps(thumbs[1]));
     }
+    // Buttons on a card: each whole on it, none over another.
+    void expectApartOn(std::initializer_list<const char*> buttons, const Bounds& card) {
+        for (const char* a : buttons) {
+            EXPECT_TRUE(inside(box(a), card)) << a;
+            for (const char* b : buttons)
+                if (a != b) {
+                    EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
+                }
+        }
+    }
     static bool inside(const Bounds& inner, const Bounds& outer) {
         const float e = 1e-3f;
         return inner.minX >= outer.minX - e && inner.maxX <= outer.maxX + e && inner.minY >= outer.minY - e &&
@@ -150,6 +162,9 @@ TEST_P(Layout, TheAdOverlaysFitTheView) {
     EXPECT_GT(std::max(picture.width() / view.width(), picture.height() / view.height()), 0.8f)
         << "the picture takes the screen";
     EXPECT_FALSE(picture.overlaps(close));
+    // A fingertip wide, and nowhere near the play button below, where a child's tap lands.
+    EXPECT_GE(close.width() * engine->mainCamera()->pixelsPerUnit(), 48.0f);
+    EXPECT_FALSE(close.overlaps(box("StartButton")));
 }
 
 TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
@@ -237,14 +252,7 @@ TEST_P(Layout, ThePausePanelHoldsItsThreeButtons) {
     frames(2);
     const Bounds panel = box("PausePanel");
     EXPECT_TRUE(inView(panel));
-    const char* buttons[] = {"HomeButton", "ResumeButton", "PlayAgainButton"};
-    for (const char* a : buttons) {
-        EXPECT_TRUE(inside(box(a), panel)) << a;
-        for (const char* b : buttons)
-            if (a != b) {
-                EXPECT_FALSE(box(a).overlaps(box(b))) << a << " " << b;
-            }
-    }
+    expectApartOn({"HomeButton", "ResumeButton", "PlayAgainButton"}, panel);
 }
 
 // The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
@@ -262,12 +270,40 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     for (const char* n : {"PauseButton", "MusicButton"}) EXPECT_FALSE(card.overlaps(box(n))) << n;
     EXPECT_FALSE(card.overlaps(boxOfChildren("ScoreDisplay")));
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
-    for (const char* n : {"PlayAgainButton", "HomeButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
-    EXPECT_FALSE(box("PlayAgainButton").overlaps(box("HomeButton")));
+    expectApartOn({"HomeButton", "PlayAgainButton", "ShareButton"}, card);
     EXPECT_TRUE(inside(boxOfChildren("GameOverBody"), card)) << "the digits and buttons sit on the card";
     const Bounds veil = box("Veil");
     EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
         << "the veil dims the whole view";
+}
+
+TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
+    GameManager::isLevel2 = true;
+    open("Main");
+    engine->setCanvasMaker([](const SpriteRegistry& sprites, int w, int h) {
+        return SdlRenderer::createSoftware(sprites, SKYPOP_ASSET_DIR, w, h);
+    });
+    tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
+    BalloonSpawner::find(*engine)->ChangeGameState(BalloonSpawner::GameStates::Over);
+    runFor(3);
+    tapWorld(engine->worldPosition(engine->find("ShareButton")));
+    frames(2);
+    const Bounds card = box("ShareCard"), picture = box("SharePicture");
+    EXPECT_TRUE(inView(card));
+    EXPECT_TRUE(inView(picture));
+    EXPECT_GT(picture.height(), view.height() * 0.3f) << "the picture can be seen";
+    EXPECT_FALSE(picture.overlaps(card));
+    expectApartOn({"SharePostButton", "CloseShareButton"}, card);
+    EXPECT_TRUE(inside(textBox("ShareText"), card));
+
+    tapWorld(engine->worldPosition(engine->find("SharePostButton")));
+    frames(2);
+    const Bounds gate = box("GateCard");
+    EXPECT_TRUE(inView(gate));
+    EXPECT_TRUE(inView(box("CloseGateButton")));
+    expectApartOn({"GateAnswer0", "GateAnswer1", "GateAnswer2"}, gate);
+    EXPECT_GE(box("GateAnswer0").width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
+    EXPECT_TRUE(inside(textBox("GateQuestion"), gate));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,

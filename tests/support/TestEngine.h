@@ -9,6 +9,8 @@
 
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
+#include "game/SharePopupScript.h"
+#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 
 namespace sky::test {
@@ -28,6 +30,8 @@ inline void resetGameStatics() {
     GameManager::isLevel2 = false;
     GameManager::startSpeed = 0.5f;
     GameManager::startInterval = 1.0f;
+    GrownUpGate::resetStatics();
+    SharePopupScript::resetStatics();
 }
 
 class EngineTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "ads/crosspromo/ZebAdsConfirmScript.h"
 
 #include "game/BalloonSpawner.h"
+#include "menus/GrownUpGate.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIText.h"
 
@@ -16,8 +17,11 @@ void ZebAdsConfirmScript::start() {
 }
 
 void ZebAdsConfirmScript::DownloadApp() {
-    if (adInfo) engine().urlOpener().open(adInfo->adUrl, engine().log());
-    CloseDialog();
+    // Behind the gate the question stays open: a wrong answer or a close comes back to it.
+    GrownUpGate::BeforeLink(engine(), object(), [this] {
+        if (adInfo) engine().urlOpener().open(adInfo->adUrl, engine().log());
+        CloseDialog();
+    });
 }
 
 void ZebAdsConfirmScript::CloseDialog() {

@@ -1,5 +1,6 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 
+#include "menus/GrownUpGate.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIImage.h"
 
@@ -23,8 +24,12 @@ void ZebFullScreenAd::CloseAd() {
 }
 
 void ZebFullScreenAd::AdClicked() {
-    if (adInfo) engine().urlOpener().open(adInfo->adUrl, engine().log());
-    CloseAd();
+    // A child's tap meant for the screen below lands here first: behind the gate it opens
+    // nothing, and the ad stays until it is closed.
+    GrownUpGate::BeforeLink(engine(), object(), [this] {
+        if (adInfo) engine().urlOpener().open(adInfo->adUrl, engine().log());
+        CloseAd();
+    });
 }
 
 }  // namespace sky

@@ -1,6 +1,7 @@
 // The drawing pass of a frame: every active sprite renderer and text, in a stable order
 // (sorting layer, then order in layer, then creation), placed through the main camera.
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/Engine.h"
 #include "platform/render/Camera.h"
@@ -83,6 +84,35 @@ bool Engine::draw() {
           });
     renderer_->endFrame();
     return true;
+}
+
+std::vector<uint8_t> Engine::captureFrame() {
+    if (!canvasMaker_) return {};
+    const ScreenSize size = screen_;
+    if (captureCanvas_) {
+        const ScreenSize had = captureCanvas_->drawableSize();
+        if (had.width != size.width || had.height != size.height) captureCanvas_.reset();
+    }
+    try {
+        if (!captureCanvas_) captureCanvas_ = canvasMaker_(sprites_, size.width, size.height);
+    } catch (const std::exception& e) {
+        log_.write(std::string("Can't capture the screen: ") + e.what());
+        return {};
+    }
+    if (!captureCanvas_) return {};
+    // The same pass as a frame's drawing, into the canvas; what the window was told it has
+    // already drawn stays as it was, so the next frame draws (or skips) as it would have.
+    Renderer* window = renderer_;
+    const uint64_t hash = lastFrameHash_;
+    const bool redraw = redraw_;
+    renderer_ = captureCanvas_.get();
+    redraw_ = true;
+    draw();
+    renderer_ = window;
+    lastFrameHash_ = hash;
+    redraw_ = redraw;
+    screen_ = size;
+    return captureCanvas_->encodePng();
 }
 
 }  // namespace sky

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -81,6 +82,34 @@ bool writePng(SDL_Surface* surface, const fs::path& file) {
     if (rw) SDL_RWclose(rw);
     ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
     return std::fclose(f) == 0 && ok;
+}
+
+// The same PNG in memory: a stream whose writes append to `out`, for a picture that is shared
+// rather than saved.
+std::vector<uint8_t> encodePngBytes(SDL_Surface* surface) {
+    std::vector<uint8_t> out;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return out;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* p, size_t size, size_t n) -> size_t {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(ctx->hidden.unknown.data1);
+        const auto* from = static_cast<const uint8_t*>(p);
+        try {
+            bytes->insert(bytes->end(), from, from + size * n);
+        } catch (const std::bad_alloc&) {
+            return 0;  // the encoder sees a failed write, as on a full disk
+        }
+        return n;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) out.clear();
+    return out;
 }
 
 // No texture bigger than this: a sky for a giant window would otherwise ask for hundreds of MB.
@@ -952,11 +981,12 @@ struct SdlRenderer::Impl {
         }
     }
 
-    bool saveWindowFrame(const fs::path& file) {
+    // The last presented frame in a surface of its own; null when it can't be read.
+    SDL_Surface* windowFrame() {
         int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!shot) return false;
+        if (!shot) return nullptr;
         bool ok = false;
         SDL_Texture* canvas = nullptr;
         if (hasLast && SDL_RenderTargetSupported(renderer))
@@ -972,9 +1002,9 @@ struct SdlRenderer::Impl {
             ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
         }
         if (canvas) SDL_DestroyTexture(canvas);
-        ok = ok && writePng(shot, file);
+        if (ok) return shot;
         SDL_FreeSurface(shot);
-        return ok;
+        return nullptr;
     }
 };
 
@@ -1071,7 +1101,18 @@ void SdlRenderer::rasteriseAll(float pixelsPerUnit) {
 
 bool SdlRenderer::savePng(const fs::path& file) {
     if (impl_->target) return writePng(impl_->target, file);
-    return impl_->saveWindowFrame(file);
+    SDL_Surface* shot = impl_->windowFrame();
+    const bool ok = shot && writePng(shot, file);
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+std::vector<uint8_t> SdlRenderer::encodePng() {
+    if (impl_->target) return encodePngBytes(impl_->target);
+    SDL_Surface* shot = impl_->windowFrame();
+    std::vector<uint8_t> bytes = shot ? encodePngBytes(shot) : std::vector<uint8_t>{};
+    SDL_FreeSurface(shot);
+    return bytes;
 }
 
 void SdlRenderer::dropTextures() { impl_->dropTextures(); }

@@ -36,6 +36,7 @@ public:
     void rasteriseAll(float pixelsPerUnit);
     // Writes the last presented frame; false when it can't.
     bool savePng(const std::filesystem::path& file) override;
+    std::vector<uint8_t> encodePng() override;
     // Forgets every texture, so each is made again when next drawn (the graphics device was reset).
     void dropTextures();
     // Whether presenting waits for the display, so the caller needs no frame cap of its own.

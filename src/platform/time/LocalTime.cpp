@@ -1,6 +1,7 @@
 #include "platform/time/LocalTime.h"
 
 #include <clocale>
+#include <cstdio>
 #include <ctime>
 #include <locale.h>
 
@@ -101,7 +102,7 @@ LocalTime LocalTime::fromFields(int year, int month, int day, int hour, int minu
     return LocalTime(daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second);
 }
 
-std::string LocalTime::toText() const {
+std::tm LocalTime::fields() const {
     int64_t days = seconds_ / 86400, rest = seconds_ % 86400;
     if (rest < 0) {
         rest += 86400;
@@ -115,6 +116,19 @@ std::string LocalTime::toText() const {
     tm.tm_min = int(rest / 60 % 60);
     tm.tm_sec = int(rest % 60);
     tm.tm_isdst = -1;
+    return tm;
+}
+
+std::string LocalTime::toIso() const {
+    const std::tm tm = fields();
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+std::string LocalTime::toText() const {
+    std::tm tm = fields();
     UserLocale user;
     char text[128];
     size_t n = std::strftime(text, sizeof text, "%x %X", &tm);

@@ -3,6 +3,7 @@
 // locale: the locale's date, a blank, its time ("12/23/2026 06:11:28 AM" in en_US,
 // "23.12.2026 06:11:28" in de_DE), and the parser that reads that form back.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ public:
     // "YYYY-MM-DDTHH:MM:SS", whatever the locale; nothing for text of another form or a day
     // that does not exist.
     static std::optional<LocalTime> parseIso(std::string_view text);
+    // "YYYY-MM-DDTHH:MM:SS", the form parseIso reads.
+    std::string toIso() const;
 
     LocalTime plusSeconds(int64_t seconds) const { return LocalTime(seconds_ + seconds); }
     // Wall-clock hours from `earlier` to this time, fractions included (negative when earlier is later).
@@ -35,6 +38,7 @@ public:
 
 private:
     explicit LocalTime(int64_t seconds) : seconds_(seconds) {}
+    std::tm fields() const;
     int64_t seconds_;  // seconds since 0001-01-01 00:00:00 on the local wall clock
 };
 

@@ -34,6 +34,8 @@ protected:
         ZebAdsClient::service.http.connectTimeoutSeconds = 1;
         ZebAdsClient::service.http.lowSpeedBytesPerSecond = 1;
         ZebAdsClient::service.http.lowSpeedSeconds = 1;
+        // The ads' own path, as they were designed; the gate's tests switch it on.
+        GrownUpGate::beforeLinks = false;
         setUp();
     }
     ~CrossPromoTest() override {

@@ -7,6 +7,7 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
 #include "game/BalloonSpawner.h"
+#include "menus/GrownUpGate.h"
 #include "platform/input/Collider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIButton.h"
@@ -311,6 +312,85 @@ TEST_F(FullScreen, AMissingPictureStillClosesAndAnswers) {
     EXPECT_FALSE(open());
     EXPECT_EQ(engine->timeScale(), 1.0f);
     EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+// ---- the grown-up gate before the addresses, and the "Ad" badge ---------------------------------
+
+class GatedAds : public FullScreen {
+protected:
+    GatedAds() { GrownUpGate::beforeLinks = true; }
+    void answer(bool right) {
+        frames(1);
+        GrownUpGate* gate = GrownUpGate::Open(*engine);
+        ASSERT_TRUE(gate);
+        tapObject(("GateAnswer" + std::to_string(right ? gate->rightAnswer : (gate->rightAnswer + 1) % 3)).c_str());
+        frames(1);
+    }
+    bool badgeShown(size_t i) {
+        size_t n = 0;
+        for (ObjectHandle h : engine->sceneObjects())
+            if (engine->get(h)->name == "AdMark" && n++ == i) return engine->activeInHierarchy(h);
+        ADD_FAILURE() << "no badge " << i;
+        return false;
+    }
+};
+
+TEST_F(GatedAds, YesInTheQuestionOpensTheAddressOnlyAfterTheRightAnswer) {
+    writeCatalogue({{1, "Zoo", "a.png"}, {1, "B", "b.png"}});
+    loadAdsScene();
+    openConfirmation();
+    tapObject("DownloadButton");
+    answer(false);
+    EXPECT_TRUE(engine->urlOpener().opened().empty());
+    EXPECT_TRUE(engine->find("ZebAdsConfirmDialog")) << "back at the question";
+    EXPECT_EQ(BalloonSpawner::currentState, State::Paused);
+    tapObject("DownloadButton");
+    answer(true);
+    EXPECT_EQ(engine->urlOpener().opened(), std::vector<std::string>{"https://example.com/Zoo"});
+    EXPECT_FALSE(engine->find("ZebAdsConfirmDialog"));
+    EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
+}
+
+TEST_F(GatedAds, AChildsTapOnTheFullScreenAdOpensNothing) {
+    writeCatalogue({{2, "X", "x.png"}});
+    engine->loadSceneNow("Plain");
+    std::vector<bool> answers;
+    ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
+    engine->frame(1.0 / 60);
+    tapObject("FullScreenAdImage");
+    frames(1);
+    tapObject("CloseGateButton");
+    frames(1);
+    EXPECT_TRUE(engine->urlOpener().opened().empty());
+    EXPECT_TRUE(open()) << "the ad stays until it is closed";
+    tapObject("FullScreenAdImage");
+    answer(true);
+    EXPECT_EQ(engine->urlOpener().opened(), std::vector<std::string>{"https://example.com/X"});
+    EXPECT_FALSE(open());
+    EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+TEST_F(GatedAds, EveryAdShowsItsBadgeAndAnEmptyThumbnailNone) {
+    writeCatalogue({{1, "A", "a.png"}});
+    loadAdsScene();
+    frames(1);
+    EXPECT_TRUE(badgeShown(0) && badgeShown(1)) << "thumbnails with an ad, of both kinds";
+    writeCatalogue({{2, "X", "x.png"}});
+    ZebAdsClient::resetStatics();
+    loadAdsScene();
+    frames(1);
+    EXPECT_FALSE(badgeShown(0) || badgeShown(1)) << "thumbnails left without one";
+    runFor(5.1);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(badgeShown(2)) << "the full-screen ad";
+    const Bounds picture = engine->spriteRenderer(engine->find("FullScreenAdImage"))->bounds();
+    ObjectHandle mark;
+    for (ObjectHandle h : engine->sceneObjects())
+        if (engine->get(h)->name == "AdMark") mark = h;
+    const Bounds badge = engine->spriteRenderer(mark)->bounds();
+    EXPECT_TRUE(badge.minX >= picture.minX && badge.maxY <= picture.maxY && badge.overlaps(picture))
+        << "in the picture's top-left corner";
+    EXPECT_LT(badge.maxX, picture.minX + picture.width() * 0.3f);
 }
 
 }  // namespace
