@@ -1,11 +1,9 @@
 # Skypop as a desktop game: the build-tree asset link, the install layout, the icon's PNG sizes,
 # the .deb package and the tests of all three. Included once from the top-level CMakeLists.
 
-set(SKYPOP_VERSION 0.1.0)
+set(SKYPOP_VERSION ${PROJECT_VERSION})
 set(SKYPOP_APP_ID org.skypop.Skypop)  # desktop file, icon and AppStream id alike
 set(SKYPOP_ICON_SIZES 32 48 64 128 256)
-# One version for --version, the package and the metainfo (the tests read it too).
-target_compile_definitions(skypop_app PUBLIC SKYPOP_VERSION_TEXT="${SKYPOP_VERSION}")
 
 set(_skypop_install_record ${PROJECT_BINARY_DIR}/install_record.txt)
 set(_skypop_install_dirs bin share/skypop/assets share/applications share/icons/hicolor/scalable/apps share/metainfo
