@@ -9,12 +9,18 @@
 
 namespace sky {
 
+namespace {
+
+// How far up, in world units, a picture whose bottom edge is at world height `bottom` must go to
+// stand `margin` world units above the banner strip; 0 when it already does.
 float liftClearOfBanner(Engine& e, float bottom, float margin) {
     const Camera* cam = e.mainCamera();
     if (!cam) return 0;
     const float strip = float(smartBannerHeight(e.screen())) / cam->pixelsPerUnit();
     return std::max(0.0f, cam->viewBounds().minY + strip + margin - bottom);
 }
+
+}  // namespace
 
 std::span<const Method> ClearOfBanner::methods() const {
     static const Method table[] = {method<&ClearOfBanner::adjustPosition>("adjustPosition")};

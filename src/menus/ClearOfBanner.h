@@ -9,13 +9,6 @@
 
 namespace sky {
 
-class Engine;
-
-// How far up, in world units, a picture whose bottom edge is at world height `bottom` must go to
-// stand `margin` world units above the banner strip; 0 when it already does. Whatever lays out
-// a control beside one that carries ClearOfBanner asks this too, so they rise alike.
-float liftClearOfBanner(Engine& e, float bottom, float margin);
-
 class ClearOfBanner : public ComponentOf<ClearOfBanner> {
 public:
     float margin = 0;  // world units between the strip and the picture

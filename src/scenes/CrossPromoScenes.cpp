@@ -30,9 +30,9 @@ namespace {
 
 // Above everything a game scene draws, the full-screen ad above the question.
 constexpr int kThumbLayer = 60, kConfirmLayer = 300, kFullScreenLayer = 310;
-// The full-screen ad's close control: a fingertip is about 48 device-independent pixels, and a
-// window is never so small in pixels that this falls below it; a larger screen gets it larger.
-constexpr float kCloseAdUnits = 1.05f, kCloseAdLeastPixels = 56;
+// The full-screen ad's close control: a fingertip is about 48 device-independent pixels, and
+// this keeps a little more than that; a larger screen gets it larger.
+constexpr float kCloseAdUnits = 1.05f, kCloseAdLeastDp = 56;
 
 // The "Ad" mark over the top-left corner of what `ad` shows.
 void adBadge(Engine& e, ObjectHandle ad, int layer, int order) {
@@ -76,7 +76,7 @@ void buildFullScreenAd(Engine& e) {
     // the gate); the picture fills the view below its row.
     const Camera* cam = e.mainCamera();
     const float ppu = cam ? cam->pixelsPerUnit() : 96;
-    const float closeUnits = std::max(kCloseAdUnits, kCloseAdLeastPixels / ppu), margin = 0.15f;
+    const float closeUnits = std::max(kCloseAdUnits, kCloseAdLeastDp * e.screen().pixelsPerDp / ppu), margin = 0.15f;
     const float top = v.height * 0.5f - closeUnits - 2 * margin, bottom = -v.height * 0.5f + margin;
     ObjectHandle image = child(e, "FullScreenAdImage", overlay, {0, (top + bottom) * 0.5f, 0});
     picture(e, image, nullptr, kFullScreenLayer, 1);

@@ -22,7 +22,6 @@
 #include "game/ScoreDisplayScript.h"
 #include "game/ShareScript.h"
 #include "game/cameraShake.h"
-#include "menus/AdjustPosition.h"
 #include "menus/AnchorScript.h"
 #include "menus/ClearOfBanner.h"
 #include "menus/EscapeKeyScript.h"
@@ -238,21 +237,14 @@ void buildMainScene(Engine& e) {
     e.add<PauseButtonScript>(pauseButton);
     e.add<ClearOfBanner>(pauseButton).margin = bannerMargin;
     e.add<EscapeKeyScript>(pauseButton);
-    // The music button mirrors it on the left, at the height the lift and the banner give the
-    // pause button on this screen; it keeps that place as a share of the screen, so it follows
-    // a resized window.
+    // The music button mirrors it on the left, at the height where the lift, the banner and
+    // its size put the pause button on this screen: read from the pause button itself, which
+    // has been placed by then, when the scene starts and after each change of the window.
     ObjectHandle musicButton = button(e, "MusicButton", "btn_music_on", {}, false, {0, 0, 0}, kHud, 5);
-    e.add<AdjustPosition>(musicButton);
-    layout(e, musicButton, [&e, musicButton, bannerMargin] {
-        const Camera& view = *e.mainCamera();
-        const SpriteInfo& pauseArt = e.sprites().info(sprite(e, "btn_pause"));
-        const float ppu = view.pixelsPerUnit();
-        float pauseCentre = pauseArt.heightUnits() * 0.5f * ppu + 50 + pauseArt.pixelHeight * 0.5f;
-        const float pauseBottom = view.viewBounds().minY + pauseCentre / ppu - pauseArt.heightUnits() * 0.5f;
-        pauseCentre += liftClearOfBanner(e, pauseBottom, bannerMargin) * ppu;
-        auto& pin = *e.get<AdjustPosition>(musicButton);
-        pin.xPercentage = 100 * 0.5f / view.viewBounds().width();
-        pin.yPercentage = 100 * pauseCentre / float(e.screen().height);
+    layout(e, musicButton, [&e, musicButton, pauseButton] {
+        const float left = e.mainCamera()->viewBounds().minX;
+        const float halfWidth = e.spriteRenderer(musicButton)->bounds().width() * 0.5f;
+        e.get(musicButton)->transform.localPosition = {left + std::max(0.5f, halfWidth), e.worldPosition(pauseButton).y, 0};
     });
     auto& musicScript = e.add<MusicButtonScript>(musicButton);
     musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};

@@ -3,6 +3,7 @@
 // gate) share: they are built over whatever scene is below, centred on its view, with a veil
 // that takes the taps meant for that scene and their own UI event dispatcher.
 #include "menus/EscapeKeyScript.h"
+#include "menus/MinimumTapSize.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/object/Handle.h"
@@ -33,9 +34,11 @@ template <class T> T& overlayRoot(Engine& e, const char* name, int layer, Color 
     veil(e, root, layer, veilColor);
     return t;
 }
-// A tappable UI button whose click calls `action` on the T of `owner`, while both live.
+// A tappable UI button whose click calls `action` on the T of `owner`, while both live; never
+// smaller than a fingertip.
 template <class T> void uiButton(Engine& e, ObjectHandle h, ObjectHandle owner, void (T::*action)()) {
     e.add<Collider>(h);
+    e.add<MinimumTapSize>(h);
     e.add<UIButton>(h).onClick.push_back([&e, owner, action] {
         if (T* t = e.get<T>(owner)) (t->*action)();
     });

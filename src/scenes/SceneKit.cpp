@@ -4,6 +4,7 @@
 
 #include "menus/FillView.h"
 #include "menus/FitWidth.h"
+#include "menus/MinimumTapSize.h"
 #include "platform/Engine.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
@@ -18,6 +19,9 @@ namespace {
 class ScreenLayout : public ComponentOf<ScreenLayout> {
 public:
     std::function<void()> place;
+    // Again once the scene has started: a place taken from another object waits for that
+    // object's own creation steps.
+    void start() override { screenChanged(); }
     void screenChanged() {
         if (place) place();
     }
@@ -67,6 +71,7 @@ ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectH
     place(e, b, at, scale);
     draw(e, b, spriteName, layer, order);
     e.add<Collider>(b);
+    e.add<MinimumTapSize>(b);
     return b;
 }
 

@@ -22,7 +22,7 @@ SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int laye
 void place(Engine& e, ObjectHandle h, Vec3 p, float scale = 1);
 void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, int order, Color color = {0.17f, 0.17f, 0.32f, 1});
 // A scene object (or a template's child when parent is a template) with a picture and a
-// collider the size of the picture.
+// collider the size of the picture, grown where it would stand smaller than a fingertip.
 ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectHandle parent, bool isTemplate,
                     Vec3 at, int layer, int order = 0, float scale = 1);
 // Shrinks a panel or card, whose art is `width` world units wide, to fit a narrow view; where
@@ -30,8 +30,9 @@ ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectH
 void fitToWidth(Engine& e, ObjectHandle h, float width, float scale = 1);
 // The sky picture, wide enough for the view whatever its shape.
 void skyBackdrop(Engine& e);
-// Places part of a scene now, and again each time the screen changes shape: for layouts
-// chosen by the screen's size rather than hung from an anchor. The object carries the call.
+// Places part of a scene now, again when the object is created (after the creation steps of
+// the objects made before it), and each time the screen changes shape: for layouts chosen by
+// the screen's size rather than hung from an anchor. The object carries the call.
 void layout(Engine& e, ObjectHandle h, std::function<void()> place);
 
 }  // namespace sky

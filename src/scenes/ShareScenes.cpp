@@ -81,6 +81,7 @@ void buildGate(Engine& e) {
         picture(e, a, "gate_answer", kGateLayer, 2);
         text(e, a, "", 0.6f, kGateLayer, 3);
         e.add<Collider>(a);
+        e.add<MinimumTapSize>(a);
         e.add<UIButton>(a).onClick.push_back([&e, root, i] {
             if (auto* g = e.get<GrownUpGate>(root)) g->Answer(i);
         });

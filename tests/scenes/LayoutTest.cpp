@@ -11,6 +11,7 @@
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
 #include "platform/adnet/AdNetwork.h"
+#include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIText.h"
@@ -114,6 +115,25 @@ protected:
         const float e = 1e-3f;
         return b.minX >= view.minX - e && b.maxX <= view.maxX + e && b.minY >= view.minY - e && b.maxY <= view.maxY + e;
     }
+    // Everything a finger can press stands at least a fingertip (48 device-independent pixels)
+    // each way on screen; but the full-view veils and cards that take any tap, and the
+    // thumbnail ads, which take the shape of whatever picture the catalogue sends.
+    void expectFingertipSized() {
+        const float least = 48 * engine->screen().pixelsPerDp - 1e-2f, ppu = engine->mainCamera()->pixelsPerUnit();
+        int pressable = 0;
+        for (ObjectHandle h : engine->sceneObjects()) {
+            const SpriteRenderer* r = engine->spriteRenderer(h);
+            if (!engine->activeInHierarchy(h) || !engine->get<Collider>(h) || !r || !r->sprite ||
+                engine->get(h)->name == "ZebThumbAd")
+                continue;
+            const Bounds b = r->bounds();
+            if (b.width() >= view.width() * 0.7f || b.height() >= view.height() * 0.7f) continue;
+            ++pressable;
+            EXPECT_GE(b.width() * ppu, least) << engine->get(h)->name;
+            EXPECT_GE(b.height() * ppu, least) << engine->get(h)->name;
+        }
+        EXPECT_GT(pressable, 0);
+    }
     // The thumbnail ads' corners: 22% of the width, 16% of the height.
     bool inAdCorner(const Bounds& b) const {
         const float w = view.width() * 0.22f, h = view.height() * 0.16f;
@@ -141,6 +161,7 @@ TEST_P(Layout, TheTitleKeepsItsColumnInViewAndClearOfTheAdCorners) {
         EXPECT_FALSE(t.overlaps(label)) << "a thumbnail covers \"Tap to play\"";
         for (const char* n : {"StartButton", "TapHint", "Buddy"}) EXPECT_FALSE(t.overlaps(box(n))) << n;
     }
+    expectFingertipSized();
 }
 
 TEST_P(Layout, TheAdOverlaysFitTheView) {
@@ -152,6 +173,7 @@ TEST_P(Layout, TheAdOverlaysFitTheView) {
     EXPECT_TRUE(inView(card));
     for (const char* n : {"DownloadButton", "CloseButton"}) EXPECT_TRUE(inside(box(n), card)) << n;
     EXPECT_FALSE(box("DownloadButton").overlaps(box("CloseButton")));
+    expectFingertipSized();
     tapWorld(engine->worldPosition(engine->find("CloseButton")));
     // The full-screen ad, five seconds in.
     runFor(5.1);
@@ -165,6 +187,7 @@ TEST_P(Layout, TheAdOverlaysFitTheView) {
     // A fingertip wide, and nowhere near the play button below, where a child's tap lands.
     EXPECT_GE(close.width() * engine->mainCamera()->pixelsPerUnit(), 48.0f);
     EXPECT_FALSE(close.overlaps(box("StartButton")));
+    expectFingertipSized();
 }
 
 TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
@@ -188,6 +211,7 @@ TEST_P(Layout, TheLevelCardsFitApartAndClearOfTheAdCorners) {
     expectThumbnailsInTheirCorners();
     for (const Bounds& t : thumbnails())
         for (const char* a : cards) EXPECT_FALSE(t.overlaps(box(a))) << a;
+    expectFingertipSized();
 }
 
 TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
@@ -213,6 +237,7 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
     EXPECT_FALSE(lives.overlaps(header));
     EXPECT_FALSE(score.overlaps(lives));
     EXPECT_TRUE(inside(textBox("TargetBalloonText"), box("HeaderBackdrop")));
+    expectFingertipSized();
 }
 
 // The pause button's log ends with the place it is drawn at, after any lift clear of the banner.
@@ -253,6 +278,7 @@ TEST_P(Layout, ThePausePanelHoldsItsThreeButtons) {
     const Bounds panel = box("PausePanel");
     EXPECT_TRUE(inView(panel));
     expectApartOn({"HomeButton", "ResumeButton", "PlayAgainButton"}, panel);
+    expectFingertipSized();
 }
 
 // The panels over the play scene, on phones of both sharpnesses too: the controls' lift is
@@ -272,6 +298,7 @@ TEST_P(OverlayLayout, TheGameOverPanelLeavesTheControlsAndDisplaysUncovered) {
     EXPECT_FALSE(card.overlaps(boxOfChildren("LivesDisplay")));
     expectApartOn({"HomeButton", "PlayAgainButton", "ShareButton"}, card);
     EXPECT_TRUE(inside(boxOfChildren("GameOverBody"), card)) << "the digits and buttons sit on the card";
+    expectFingertipSized();
     const Bounds veil = box("Veil");
     EXPECT_TRUE(veil.minX <= view.minX && veil.maxX >= view.maxX && veil.minY <= view.minY && veil.maxY >= view.maxY)
         << "the veil dims the whole view";
@@ -295,6 +322,7 @@ TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
     EXPECT_FALSE(picture.overlaps(card));
     expectApartOn({"SharePostButton", "CloseShareButton"}, card);
     EXPECT_TRUE(inside(textBox("ShareText"), card));
+    expectFingertipSized();
 
     tapWorld(engine->worldPosition(engine->find("SharePostButton")));
     frames(2);
@@ -304,6 +332,7 @@ TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
     expectApartOn({"GateAnswer0", "GateAnswer1", "GateAnswer2"}, gate);
     EXPECT_GE(box("GateAnswer0").width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
     EXPECT_TRUE(inside(textBox("GateQuestion"), gate));
+    expectFingertipSized();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
@@ -317,7 +346,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                                            // From 1:2.5 portrait to 2.5:1 landscape.
                                            Shape{"Narrow1x2_5", {400, 1000}}, Shape{"SharpPhone9x20", {1080, 2400}},
                                            Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}},
-                                           Shape{"Narrow1x2_5FromWide", {400, 1000}, {2400, 1080}}),
+                                           Shape{"Narrow1x2_5FromWide", {400, 1000}, {2400, 1080}},
+                                           // A short, wide desktop window.
+                                           Shape{"ShortWide5x3", {1000, 600}},
+                                           // Screens of two pixels to a device-independent one.
+                                           Shape{"SharpPhone9x16Dp2", {1080, 1920, 2}}, Shape{"SharpWide16x9Dp2", {1920, 1080, 2}},
+                                           Shape{"SharpNarrow1x2_5Dp2", {800, 2000, 2}}, Shape{"SharpShortWide5x3Dp2", {2000, 1200, 2}},
+                                           Shape{"SharpShortWide5x3Dp2FromPhone", {2000, 1200, 2}, {1080, 1920, 2}}),
                          CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
@@ -325,7 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
                                            Shape{"Tablet3x4", {720, 960}}, Shape{"Square", {800, 800}},
                                            Shape{"Wide16x9", {1280, 720}}, Shape{"VeryWide", {2400, 500}},
                                            Shape{"Narrow1x2_5", {400, 1000}}, Shape{"SharpPhone9x20", {1080, 2400}},
-                                           Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}}),
+                                           Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}},
+                                           Shape{"ShortWide5x3", {1000, 600}}, Shape{"SharpPhone9x16Dp2", {1080, 1920, 2}},
+                                           Shape{"SharpNarrow1x2_5Dp2", {800, 2000, 2}},
+                                           Shape{"SharpShortWide5x3Dp2", {2000, 1200, 2}}),
                          CaseName());
 
 }  // namespace

@@ -13,6 +13,9 @@ class SpriteRegistry;
 struct ScreenSize {
     int width = 540;
     int height = 960;
+    // Screen pixels per device-independent pixel: how big a fingertip is in pixels. The window
+    // sets it from the display; headless and tests take 1 unless they ask otherwise.
+    float pixelsPerDp = 1;
 };
 
 struct SpriteDraw {
