@@ -41,24 +41,31 @@ void setIcon(SDL_Window* window) {
     SDL_RWclose(rw);
 }
 
-// The window's size in screen coordinates. On X11 those are the display's own pixels, so the
-// size grows with the display's DPI (a 192 dpi screen gets twice the pixels); where the
-// desktop scales windows itself (Wayland, with SDL_WINDOW_ALLOW_HIGHDPI) it is left alone.
-// Either way a window bigger than the screen (960 tall on a small laptop) is shrunk, keeping
-// its shape, so the whole play field shows.
-std::pair<int, int> windowedSize(const WindowOptions& o, int display) {
-    float scale = 1;
-    float dpi = 0;
+// Screen coordinates per device-independent pixel. On X11 screen coordinates are the display's
+// own pixels: the display's DPI where the X server knows its size, else the scale the desktop
+// gives its X11 programs (GDK_SCALE, a whole number). Where the desktop scales windows itself
+// (Wayland, with SDL_WINDOW_ALLOW_HIGHDPI) it is 1, and the drawable's pixels per screen
+// coordinate say the rest (GameWindow::screenSize). The DPI is asked only for a window sized
+// from the display: SDL asks Xlib through an extension library it loads for the call and
+// leaves a buffer of behind, and a window of a size the player gave does well enough with the
+// desktop's own word.
+float desktopScale(const WindowOptions& o, int display) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (o.scaleToDisplay && driver && std::string(driver) == "x11") {
-        // The display's DPI where the X server knows its size; else the scale the desktop
-        // gives its X11 programs (GDK_SCALE, a whole number).
-        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) scale = displayScale(dpi);
-        else if (const char* gdk = SDL_getenv("GDK_SCALE")) scale = displayScale(96.0f * float(std::clamp(SDL_atoi(gdk), 1, 8)));
-    }
+    if (!driver || std::string(driver) != "x11") return 1;
+    float dpi = 0;
+    if (o.scaleToDisplay && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) return displayScale(dpi);
+    if (const char* gdk = SDL_getenv("GDK_SCALE")) return displayScale(96.0f * float(std::clamp(SDL_atoi(gdk), 1, 8)));
+    return 1;
+}
+
+// The window's size in screen coordinates: it grows with the display's DPI (a 192 dpi screen
+// gets twice the pixels) unless the player gave it. A window bigger than the screen (960 tall
+// on a small laptop) is shrunk, keeping its shape, so the whole play field shows.
+std::pair<int, int> windowedSize(const WindowOptions& o, float scale, int display) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {};
-    return firstWindowSize(std::max(1, o.width), std::max(1, o.height), scale, usable.w, usable.h);
+    return firstWindowSize(std::max(1, o.width), std::max(1, o.height), o.scaleToDisplay ? scale : 1, usable.w,
+                           usable.h);
 }
 
 // The scene may already have started its music on the silent device the engine began with;
@@ -118,7 +125,8 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         throw NoDisplayError("SDL found only its " + name + " video driver");
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
-    const auto [windowedWidth, windowedHeight] = windowedSize(options, 0);
+    w->desktopScale_ = desktopScale(options, 0);
+    const auto [windowedWidth, windowedHeight] = windowedSize(options, w->desktopScale_, 0);
     int width = windowedWidth, height = windowedHeight;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     // F11 from the whole screen goes back to the window the game would have opened.
@@ -148,7 +156,11 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
 
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
-    engine.setScreen(w->renderer_->drawableSize());
+    // The engine takes a screen only when its size is new to it: the display's scale must reach
+    // it even when the window opens at the size the engine began with.
+    const ScreenSize screen = w->screenSize();
+    if (screen.pixelsPerDp != engine.screen().pixelsPerDp) engine.setScreen({0, 0});
+    engine.setScreen(screen);
     // Everything rasterised before the first frame, so the first balloons don't stutter.
     if (const Camera* cam = engine.mainCamera()) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
     return w;
@@ -176,6 +188,14 @@ void GameWindow::toggleFullscreen() {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     engine_.requestRedraw();
+}
+
+ScreenSize GameWindow::screenSize() const {
+    ScreenSize d = renderer_->drawableSize();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    d.pixelsPerDp = desktopScale_ * (ww > 0 ? float(d.width) / float(ww) : 1.0f);
+    return d;
 }
 
 Vec2 GameWindow::windowToScreen(Vec2 p) const {
@@ -251,7 +271,7 @@ bool GameWindow::pumpAndFrame(double dt) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     // Resized, made full screen or back: the scenes lay themselves out again at the frame's start.
-    engine_.setScreen(renderer_->drawableSize());
+    engine_.setScreen(screenSize());
     engine_.frame(dt);
     // The sound device opens once the first picture is up: probing it can take a tenth of a
     // second, and a child sees the game before the music starts, not after. So does the

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/object/Math.h"
+#include "platform/render/Renderer.h"
 #include "platform/window/Window.h"
 
 struct SDL_Window;
@@ -37,6 +38,8 @@ public:
     // from the bottom-left (what the engine takes). They differ on a high-DPI display.
     Vec2 windowToScreen(Vec2 window) const;
     Vec2 screenToWindow(Vec2 screen) const;
+    // The drawable's size, and its pixels per device-independent pixel on this display.
+    ScreenSize screenSize() const;
 
     // When the first picture reached the screen.
     std::chrono::steady_clock::time_point firstPresented() const { return firstPresented_; }
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     bool audioOpened_ = false;
     bool fullscreenPending_ = false;
+    float desktopScale_ = 1;  // screen coordinates per device-independent pixel
     int windowed_[4] = {};  // x, y, width, height before full screen
     std::chrono::steady_clock::time_point firstPresented_;
 };

@@ -404,5 +404,21 @@ TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
     EXPECT_GT(h, 960);
 }
 
+// A window of the size the player gave, on a desktop that scales its programs by two: the game
+// takes the desktop's word for a fingertip, and its buttons grow to match.
+TEST_F(WindowTest, TheDesktopsScaleReachesTheGameAndItsButtons) {
+    window.reset();
+    setHints();
+    setenv("GDK_SCALE", "2", 1);
+    window = GameWindow::open(*engine, WindowOptions{});
+    unsetenv("GDK_SCALE");
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "the desktop scales the window itself";
+    EXPECT_EQ(engine->screen().width, 540) << "the window opens at the engine's own size";
+    EXPECT_EQ(engine->screen().pixelsPerDp, 2);
+    frames(2);
+    const Bounds pause = engine->spriteRenderer(engine->find("PauseButton"))->bounds();
+    EXPECT_GE(pause.height() * engine->mainCamera()->pixelsPerUnit(), 96 - 1e-2f);
+}
+
 }  // namespace
 }  // namespace sky::test
