@@ -1,0 +1,54 @@
+// What the browser tests and benchmarks share: the reference ad service serving the built site
+// and the demo catalogue from one origin on 127.0.0.1, and Debian's Chromium, headless, in a
+// fresh profile. CHROMIUM names another browser binary; none is ever downloaded.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const file = join(dir, 'chromium');
+    if (dir && existsSync(file)) return file;
+  }
+  return '/usr/bin/chromium';
+}
+
+// Starts serve.py on a free port; resolves to { origin, stop }.
+export async function startService(site) {
+  const scratch = mkdtempSync(join(tmpdir(), 'skypop-web-'));
+  const portFile = join(scratch, 'port');
+  const service = spawn('python3', [join(root, 'tools/ad-service/serve.py'), '--quiet', '--site', site,
+                                    '--port-file', portFile], { stdio: 'inherit' });
+  for (let i = 0; i < 200 && !existsSync(portFile); i++) {
+    if (service.exitCode !== null) throw new Error('the ad service did not start');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const origin = 'http://127.0.0.1:' + readFileSync(portFile, 'utf8').trim();
+  return {
+    origin,
+    stop() { service.kill(); rmSync(scratch, { recursive: true, force: true }); },
+  };
+}
+
+// A browser on a profile of its own, removed with it.
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'skypop-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(), headless: true, args,
+    viewport: { width: 540, height: 960 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1,
+  });
+  return {
+    context,
+    async close() { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}
