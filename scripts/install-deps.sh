@@ -5,7 +5,7 @@ packages=(cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-droid-fallback fonts-symbola xvfb xauth libsdl2-tests
+  fonts-dejavu-core fonts-droid-fallback fonts-symbola xvfb xauth libsdl2-tests chromium
   ca-certificates python3 unzip time
   librsvg2-bin dpkg-dev desktop-file-utils appstream xdotool)
 missing=()

@@ -6,6 +6,7 @@
 # catalogue, so the thumbnails and the full-screen ad show our other apps; it stops with the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" != --web ] || exec ./scripts/play-web.sh "${@:2}"
 ./scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target skypop

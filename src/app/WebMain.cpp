@@ -10,8 +10,11 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/Files.h"
+#include "app/HeadlessRunner.h"
+#include "app/StateDump.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "platform/web/Page.h"
@@ -49,6 +52,24 @@ struct PageGame {
 };
 
 PageGame* game = nullptr;
+
+// "state": the state dump of a headless run. "where NAME": the points of the active objects of
+// that name (or tag) in view, oldest first, as JSON [x, y] fractions of the canvas from its top-left.
+std::string answer(const std::string& query) {
+    Engine& e = *game->engine;
+    if (query == "state") return dumpState(e);
+    if (!query.starts_with("where ")) return "";
+    const std::string name = query.substr(6);
+    std::string out = "[";
+    for (ObjectHandle h : e.sceneObjects()) {
+        Vec2 p;
+        const GameObject* o = e.get(h);
+        if (!o || (o->name != name && o->tag != name) || !screenPointInView(e, h, p)) continue;
+        out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / float(e.screen().width)) + "," +
+               std::to_string(1.0f - p.y / float(e.screen().height)) + "]";
+    }
+    return out + "]";
+}
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
     Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
@@ -102,7 +123,15 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
             game->engine->applicationQuit();
             folder->writeBack();
         });
-    page::runFrames([](double interval) { return game->loop->iterate(interval); });
+    page::answerQueries(answer);
+    page::runFrames([drawn = false](double interval) mutable {
+        const bool going = game->loop->iterate(interval);
+        if (!drawn && game->engine->drewLastFrame()) {
+            drawn = true;
+            page::markFirstFrame();
+        }
+        return going;
+    });
 }
 
 }  // namespace

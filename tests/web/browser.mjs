@@ -52,3 +52,49 @@ export async function launch() {
     async close() { await context.close(); rmSync(profile, { recursive: true, force: true }); },
   };
 }
+
+// The game in a page of `context`, once its first picture is drawn. Every console error and
+// uncaught exception of the page lands in page.problems.
+export async function openGame(context, origin, query = '') {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin) + query);
+  await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
+                             { timeout: 20000 });
+  return page;
+}
+
+export async function state(page) {
+  return JSON.parse(await page.evaluate(() => Module.skypopQuery('state')));
+}
+
+// Page points (CSS pixels) of the objects with that name or tag that are in view.
+export async function where(page, name) {
+  return page.evaluate((n) => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return JSON.parse(Module.skypopQuery('where ' + n)).map(([x, y]) => [box.left + x * box.width, box.top + y * box.height]);
+  }, name);
+}
+
+// Waits for the object (or tag) to be in view, then touches it with a finger.
+export async function tap(page, name, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const points = await where(page, name);
+    if (points.length > 0) return page.touchscreen.tap(points[0][0], points[0][1]);
+    if (Date.now() > until) throw new Error('nothing named ' + name + ' came into view');
+    await page.waitForTimeout(50);
+  }
+}
+
+export async function waitFor(what, check, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error('waited in vain for ' + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/storage/FileStore.h"
@@ -11,8 +12,8 @@
 namespace sky::page {
 
 // A folder kept in the browser's storage (IndexedDB) across reloads and closed tabs. Its files
-// live in memory while the game runs and are written back after every save of the settings
-// and when asked; a write asked for while one is under way follows it.
+// live in memory while the game runs; what changed is written back after every save of the
+// settings and when asked, and a write asked for as the page closes still lands.
 class PersistentFolder : public FileStore {
 public:
     // Mounts `folder` and reads what the browser kept of it, then calls `ready` (from the
@@ -27,9 +28,10 @@ public:
     void writeBack();
     bool kept() const { return kept_; }
 
-    explicit PersistentFolder(bool kept) : kept_(kept) {}
+    PersistentFolder(std::filesystem::path folder, bool kept) : folder_(std::move(folder)), kept_(kept) {}
 
 private:
+    std::filesystem::path folder_;
     bool kept_;
 };
 
@@ -40,6 +42,14 @@ void runFrames(std::function<bool(double interval)> frame);
 // `hidden` when the page is hidden (another tab, the phone locked: a phone may end such a tab
 // without another word), `closed` when it is closed or navigated away from.
 void onLifecycle(std::function<void()> hidden, std::function<void()> closed);
+
+// The page's script may ask the game questions (Module.skypopQuery(text), answered at once in
+// text): its tests find things on the screen this way, as headless scripts do by name.
+void answerQueries(std::function<std::string(const std::string& query)> answer);
+
+// Marks the time the first picture reached the canvas ("skypop-first-frame" in the page's
+// performance timeline).
+void markFirstFrame();
 
 // One line to the browser's console; `warning` for what a player's parent might look for.
 void toConsole(std::string_view line, bool warning = false);

@@ -1,0 +1,139 @@
+// The game in a real browser: Debian's Chromium, headless, with a phone's touch screen, the
+// built site and the demo catalogue served from one origin by the reference ad service.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { root, startService, launch, openGame, state, where, tap, waitFor } from './browser.mjs';
+
+const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
+let service, browser;
+
+before(async () => {
+  service = await startService(site);
+  browser = await launch();
+  // Nothing leaves the machine: an app's page opened from an ad is answered here.
+  await browser.context.route((url) => !url.href.startsWith(service.origin), (route) =>
+    route.fulfill({ status: 200, contentType: 'text/html', body: '<title>app page</title>' }));
+});
+after(async () => {
+  await browser?.close();
+  service?.stop();
+});
+
+// Counts the colours of the page's screenshot, and how much of it is the title's banner pink
+// and the play button's green, in the page's own canvas.
+async function titleColours(page) {
+  const png = (await page.screenshot()).toString('base64');
+  return page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, img.width, img.height).data;
+    const colours = new Set();
+    let pink = 0, green = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      const [r, gr, b] = [px[i], px[i + 1], px[i + 2]];
+      colours.add((r << 16) | (gr << 8) | b);
+      const y = (i / 4) / img.width;
+      if (y < img.height / 3 && r > 200 && gr < 150 && b > 100 && b < 200) pink++;
+      if (y > img.height / 2 && gr > 150 && r < 120 && b < 120) green++;
+    }
+    return { colours: colours.size, pink: pink / (img.width * img.height), green: green / (img.width * img.height) };
+  }, png);
+}
+
+test('the title draws: the banner and the play button, not a blank canvas', async () => {
+  const page = await openGame(browser.context, service.origin);
+  await page.waitForTimeout(500);
+  const seen = await titleColours(page);
+  assert.ok(seen.colours > 500, `only ${seen.colours} colours`);
+  assert.ok(seen.pink > 0.02, `banner pink covers ${seen.pink}`);
+  assert.ok(seen.green > 0.01, `button green covers ${seen.green}`);
+  assert.equal((await state(page)).scenes.join(), 'Home');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a tap path from the title to a popped balloon changes the score, and the best score survives a reload', async () => {
+  const page = await openGame(browser.context, service.origin);
+  await tap(page, 'StartButton');
+  await tap(page, 'EasyButton');
+  await tap(page, 'HTP');
+  await waitFor('the game to start', async () => (await where(page, 'balloon')).length > 0);
+  const before = (await state(page)).game.score;
+  assert.equal(before, 0);
+  // A balloon moves between the question and the touch: tap again until one is caught. An
+  // earlier test's closed page counts as a quit, which brings an interstitial over the game.
+  await waitFor('a balloon to pop', async () => {
+    const close = await where(page, 'CloseInterstitialButton');
+    for (const [x, y] of close.length ? close : await where(page, 'balloon')) await page.touchscreen.tap(x, y);
+    return (await state(page)).game.score > before;
+  }, 20000);
+  const best = (await state(page)).settings.MaxScore;
+  assert.ok(best > 0);
+  assert.deepEqual(page.problems, []);
+
+  await page.reload();
+  await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0);
+  assert.ok((await state(page)).settings.MaxScore >= best, 'the best score came back after the reload');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('thumbnails come with the catalogue, and a thumbnail then yes opens the app in a new tab', async () => {
+  const apps = JSON.parse(readFileSync(join(root, 'tools/ad-service/catalogues/skypop/Ads.json'), 'utf8'))
+    .map((ad) => ad.AppUrl);
+  const page = await openGame(browser.context, service.origin);
+  await waitFor('thumbnails', async () => (await where(page, 'ZebThumbAd')).length > 0);
+  await tap(page, 'ZebThumbAd');
+  const opened = browser.context.waitForEvent('page');
+  await tap(page, 'DownloadButton');
+  const tab = await opened;
+  await tab.waitForLoadState();
+  assert.ok(apps.includes(tab.url()), `opened ${tab.url()}`);
+  assert.deepEqual(page.problems, []);
+  await tab.close();
+  await page.close();
+});
+
+test('closing the page counts as quitting: the next game starts with an interstitial', async () => {
+  // Into a game first, which uses up any quit an earlier page left behind.
+  let page = await openGame(browser.context, service.origin);
+  await tap(page, 'StartButton');
+  await tap(page, 'MediumButton');
+  await waitFor('the game', async () => (await state(page)).settings.msLoad !== 1);
+  await page.close({ runBeforeUnload: true });
+
+  page = await openGame(browser.context, service.origin);
+  assert.equal((await state(page)).settings.msLoad, 1);
+  await tap(page, 'StartButton');
+  await tap(page, 'MediumButton');
+  await tap(page, 'CloseInterstitialButton');
+  await waitFor('the interstitial to close', async () => (await where(page, 'CloseInterstitialButton')).length === 0);
+  assert.equal((await state(page)).settings.msLoad, 0);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('turned to landscape, every button stays on screen', async () => {
+  const page = await openGame(browser.context, service.origin);
+  const onScreen = async (names) => {
+    const size = page.viewportSize();
+    for (const name of names) {
+      const points = await waitFor(name, async () => { const p = await where(page, name); return p.length && p; });
+      for (const [x, y] of points) assert.ok(x > 0 && x < size.width && y > 0 && y < size.height, `${name} at ${x},${y}`);
+    }
+  };
+  await page.setViewportSize({ width: 960, height: 540 });
+  await onScreen(['StartButton']);
+  await tap(page, 'StartButton');
+  await onScreen(['HomeButton', 'EasyButton', 'MediumButton', 'HighButton', 'ChallengeButton']);
+  await page.setViewportSize({ width: 540, height: 960 });
+  await onScreen(['HomeButton', 'EasyButton', 'MediumButton', 'HighButton', 'ChallengeButton']);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
