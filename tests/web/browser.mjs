@@ -53,14 +53,26 @@ export async function launch() {
   };
 }
 
-// The game in a page of `context`, once its first picture is drawn. Every console error and
-// uncaught exception of the page lands in page.problems.
-export async function openGame(context, origin, query = '') {
+// A page of `context` at the game's address; `before` runs in it ahead of the page's own
+// scripts. Every console error and uncaught exception of the page lands in page.problems, every
+// warning in page.warnings.
+export async function openPage(context, origin, before) {
   const page = await context.newPage();
   page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(m.text());
+    if (m.type() === 'warning') page.warnings.push(m.text());
+  });
   page.on('pageerror', (e) => page.problems.push(e.message));
-  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin) + query);
+  if (before) await page.addInitScript(before);
+  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin));
+  return page;
+}
+
+// The game, once its first picture is drawn.
+export async function openGame(context, origin, before) {
+  const page = await openPage(context, origin, before);
   await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
                              { timeout: 20000 });
   return page;

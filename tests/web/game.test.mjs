@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startService, launch, openGame, state, where, tap, waitFor } from './browser.mjs';
+import { root, startService, launch, openPage, openGame, state, where, tap, waitFor } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 let service, browser;
@@ -46,15 +46,50 @@ async function titleColours(page) {
   }, png);
 }
 
-test('the title draws: the banner and the play button, not a blank canvas', async () => {
-  const page = await openGame(browser.context, service.origin);
+async function assertTitleDrawn(page) {
   await page.waitForTimeout(500);
   const seen = await titleColours(page);
   assert.ok(seen.colours > 500, `only ${seen.colours} colours`);
   assert.ok(seen.pink > 0.02, `banner pink covers ${seen.pink}`);
   assert.ok(seen.green > 0.01, `button green covers ${seen.green}`);
   assert.equal((await state(page)).scenes.join(), 'Home');
+}
+
+test('the title draws: the banner and the play button, not a blank canvas', async () => {
+  const page = await openGame(browser.context, service.origin);
+  await assertTitleDrawn(page);
   assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// What a browser may lack, and what the player then sees.
+test('without WebGL the title still draws, in software', async () => {
+  const page = await openGame(browser.context, service.origin, () => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await assertTitleDrawn(page);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('with storage refused the game plays on and says once that scores are not kept', async () => {
+  const page = await openGame(browser.context, service.origin, () => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+  });
+  await tap(page, 'StartButton');
+  await waitFor('the level screen', async () => (await state(page)).scenes.join() === 'Level');
+  assert.equal(page.warnings.filter((w) => /scores are not kept/.test(w)).length, 1, page.warnings.join('\n'));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('without WebAssembly the page says so', async () => {
+  const page = await openPage(browser.context, service.origin, () => { delete window.WebAssembly; });
+  await page.waitForSelector('#problem:not([hidden])');
+  assert.match(await page.textContent('#problem'), /WebAssembly/);
   await page.close();
 });
 
