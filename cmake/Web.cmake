@@ -24,6 +24,7 @@ skypop_web_library(PkgConfig::SDL2 libSDL2_image.a libSDL2_ttf.a libSDL2_mixer.a
 skypop_web_library(PkgConfig::LIBZIP libzip.a libz.a)
 skypop_web_library(SQLite::SQLite3 libsqlite3.a)
 skypop_web_library(nlohmann_json::nlohmann_json)
+skypop_web_library(benchmark::benchmark libbenchmark.a)
 
 # Without -fexceptions at both ends the first throw aborts. The browser runs everything on its
 # main thread: no pthreads.

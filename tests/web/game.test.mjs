@@ -96,6 +96,9 @@ test('without WebAssembly the page says so', async () => {
 test('a tap path from the title to a popped balloon changes the score, and the best score survives a reload', async () => {
   const page = await openGame(browser.context, service.origin);
   await tap(page, 'StartButton');
+  // Headless Chromium lets sound start without a touch, so this shows the device plays, not
+  // that it waited for the tap.
+  await waitFor('sound', async () => (await page.evaluate(() => Module.SDL2?.audioContext?.state)) === 'running');
   await tap(page, 'EasyButton');
   await tap(page, 'HTP');
   await waitFor('the game to start', async () => (await where(page, 'balloon')).length > 0);
