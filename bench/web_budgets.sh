@@ -30,9 +30,11 @@ web_bench=build/web/engine_bench.js
 native_bench=build/release/bench/engine_bench
 [[ -x $native_bench ]] || { echo "build the release preset first" >&2; exit 1; }
 
-ns_per_balloon() {  # engine_bench COMMAND...: the 10,000-balloon figure
-    "$@" --benchmark_filter='BM_PlaySceneFrame/10000$' --benchmark_format=json 2>/dev/null |
-        python3 -c 'import json, sys; print("%.1f" % (1e9 * json.load(sys.stdin)["benchmarks"][0]["ns_per_balloon"]))'
+ns_per_balloon() {  # engine_bench COMMAND...: the 10,000-balloon figure, the median of five runs
+    "$@" --benchmark_filter='BM_PlaySceneFrame/10000$' --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null |
+        python3 -c 'import json, sys
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"]
+print("%.1f" % (1e9 * runs[0]["ns_per_balloon"]))'
 }
 native_ns=$(ns_per_balloon "$native_bench")
 web_ns=$(NODE_OPTIONS=--no-experimental-fetch ns_per_balloon node "$web_bench")
