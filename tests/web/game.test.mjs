@@ -138,6 +138,32 @@ test('thumbnails come with the catalogue, and a thumbnail then yes opens the app
   await page.close();
 });
 
+// A phone may end a hidden tab without another event: what the folder holds must be in the
+// browser's storage by then, the analytics line of the level chosen just before included.
+test('a hidden page writes the persistent folder back', async () => {
+  const fresh = await launch();  // a profile no earlier page has written to
+  const page = await openGame(fresh.context, service.origin);
+  const stored = () => page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = reject;
+    open.onsuccess = () => {
+      const keys = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+      keys.onsuccess = () => { resolve(keys.result); open.result.close(); };
+    };
+  }));
+  await tap(page, 'StartButton');
+  await tap(page, 'EasyButton');
+  await waitFor('the play scene', async () => (await state(page)).scenes.join() === 'Main');
+  assert.ok(!(await stored()).includes('/data/analytics.jsonl'));
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitFor('the analytics file in storage', async () => (await stored()).includes('/data/analytics.jsonl'));
+  assert.deepEqual(page.problems, []);
+  await fresh.close();
+});
+
 test('closing the page counts as quitting: the next game starts with an interstitial', async () => {
   // Into a game first, which uses up any quit an earlier page left behind.
   let page = await openGame(browser.context, service.origin);
