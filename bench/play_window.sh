@@ -35,11 +35,7 @@ command -v xdotool >/dev/null || { echo "xdotool not found (Debian package xdoto
 play_and_sample() {  # pid prefix
     local pid=$1 prefix=$2 win="" xpid a b xa xb t0 t1 taps=0 i end
     [[ -n $pid ]] || return 0
-    for _ in $(seq 200); do  # the window may take a moment to be mapped
-        win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-        [[ -n $win ]] && break
-        sleep 0.02
-    done
+    win=$(window_of "$pid")
     [[ -n $win ]] || return 0
     read -r ww wh < <(xdotool getwindowgeometry "$win" | awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
     # Points across the lower two thirds of the field, where the balloons pass.

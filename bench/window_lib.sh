@@ -19,6 +19,17 @@ bench_deadline() {  # LIMIT "$@"
 # CPU ticks (user + system, every thread) of a process; 0 once it is gone.
 proc_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
+# The id of the program's visible window, once it is mapped (up to 4 s); empty when it never is.
+window_of() {  # pid
+    local win=""
+    for _ in $(seq 200); do
+        win=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1 || true)
+        [[ -n $win ]] && break
+        sleep 0.02
+    done
+    echo "$win"
+}
+
 # Runs `skypop ARGS...` in a window for SECONDS under its own virtual display, then ends it
 # with SIGTERM, which SDL turns into a quit (the program saves and exits 0). A background job
 # of a script has SIGINT ignored, SIGTERM it keeps. While it runs, HOOK (a shell function;
@@ -36,7 +47,7 @@ run_window() {  # SECONDS PREFIX HOOK [NAME=VALUE...] -- ARGS...
     # The display's start-up and the program's own are inside this too.
     # xvfb-run is a plain sh script, which passes no shell functions on: the hook goes as text.
     local functions=""
-    [[ $hook != - ]] && functions=$(declare -f proc_ticks "$hook")
+    [[ $hook != - ]] && functions=$(declare -f proc_ticks window_of "$hook")
     timeout -k 5 $((seconds + 30)) xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1280x1024}x24" bash -c '
         seconds=$1 prefix=$2 hook=$3 time=$4
         eval "$5"

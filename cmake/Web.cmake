@@ -24,6 +24,7 @@ skypop_web_library(PkgConfig::SDL2 libSDL2_image.a libSDL2_ttf.a libSDL2_mixer.a
 skypop_web_library(PkgConfig::LIBZIP libzip.a libz.a)
 skypop_web_library(SQLite::SQLite3 libsqlite3.a)
 skypop_web_library(nlohmann_json::nlohmann_json)
+skypop_web_library(benchmark::benchmark libbenchmark.a)
 
 # Without -fexceptions at both ends the first throw aborts. The browser runs everything on its
 # main thread: no pthreads.
@@ -34,7 +35,8 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
 # Sources of the desktop's backends, whose browser counterparts sit in src/platform/web/.
-set(SKYPOP_OTHER_PLATFORM "/src/platform/net/HttpRequest\\.cpp$" "/src/platform/storage/RunningProgram\\.cpp$")
+set(SKYPOP_OTHER_PLATFORM "/src/platform/net/HttpRequest\\.cpp$" "/src/platform/storage/RunningProgram\\.cpp$"
+    "/src/platform/render/Fonts\\.cpp$")
 
 # The program as a command under Node: the machine's files as they are (headless runs read
 # scripts and write logs and dumps), the exit status passed on.
@@ -42,4 +44,27 @@ function(skypop_web_program target)
   target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sEXIT_RUNTIME=1)
   # Its art beside it, as in the desktop's build tree.
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${CMAKE_CURRENT_BINARY_DIR}/assets SYMBOLIC)
+endfunction()
+
+# The game as a web page: plain static files in site/ that any static host serves. The art,
+# with the font the game draws with (taken from Debian's fonts-dejavu-core, never kept in the
+# clone), is packed by emscripten's file packager into skypop.data; index.html learns the
+# files' sizes for its loading bar.
+find_file(SKYPOP_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+function(skypop_web_page target)
+  set(site ${CMAKE_CURRENT_BINARY_DIR}/site)
+  file(GLOB art CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME skypop RUNTIME_OUTPUT_DIRECTORY ${site}
+                        LINK_DEPENDS "${art};${SKYPOP_WEB_FONT}")
+  target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
+      # SDL's audio resumes the browser's sound at the first tap with these; a file, since
+      # their names begin with a $ that no generator passes through the shell intact.
+      -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web_library_funcs.json
+      "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+      "SHELL:--preload-file ${SKYPOP_WEB_FONT}@/assets/fonts/DejaVuSans-Bold.ttf")
+  add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web -DSITE=${site}
+              -DICON=${PROJECT_SOURCE_DIR}/assets/icon.svg -P ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
+      VERBATIM)
 endfunction()

@@ -18,7 +18,7 @@ test=(clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libsdl2-tests unzip time
   dpkg-dev desktop-file-utils appstream lintian
-  nginx wrk)
+  nginx wrk chromium)
 packages=("${play[@]}")
 case ${1:-} in
   --test) packages+=("${test[@]}") ;;

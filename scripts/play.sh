@@ -12,6 +12,7 @@
 # tests and benchmarks, which scripts/test.sh builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" != --web ] || exec ./scripts/play-web.sh "${@:2}"
 ./scripts/install-deps.sh
 cmake --preset release -B build/play -DSKYPOP_TESTS=OFF -DSKYPOP_BENCH=OFF >/dev/null
 cmake --build build/play -j "$(nproc)" --target skypop

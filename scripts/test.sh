@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release, ASan+UBSan, ThreadSanitizer and clang builds
 # and the browser's (its libraries come from a cache that scripts/web-deps.sh fills the first
-# time), and runs the whole test suite in each. Warnings are errors in all of them. The window
+# time), and runs the whole test suite in each; the browser's include the site in Chromium. Warnings are errors in all of them. The window
 # tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --test
 ./scripts/web-deps.sh >/dev/null
+# The browser tests' driver, exactly as package-lock.json pins it; it uses the system's Chromium
+# and never downloads a browser.
+npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 jobs=${JOBS:-$(nproc)}
 presets=(release asan tsan clang web)
 for preset in "${presets[@]}"; do

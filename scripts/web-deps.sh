@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (SDL2, SDL2_image, SDL2_ttf with freetype,
-# SDL2_mixer, zlib, libzip, SQLite, and nlohmann/json's header) with Debian's emscripten from
+# SDL2_mixer, zlib, libzip, SQLite, and nlohmann/json's header; Google Benchmark for the engine's
+# benchmark) with Debian's emscripten from
 # Debian's own source packages, into a cache outside the clone:
 #
 #   ${XDG_CACHE_HOME:-~/.cache}/skypop/web-KEY
@@ -26,6 +27,7 @@ sources=(
   zlib=1:1.2.13.dfsg-1
   libzip=1.7.3-1
   sqlite3=3.40.1-2+deb12u2
+  benchmark=1.7.1-1
 )
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -153,6 +155,11 @@ libzip() {
     -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
     -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF "-DZLIB_LIBRARY=$P/lib/libz.a" "-DZLIB_INCLUDE_DIR=$P/include"
 }
+# Debian takes out its version lookup through git, which the library then lacks.
+benchmark() {
+  step benchmark "$(src 'benchmark-*')" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_ENABLE_LTO=OFF -DGIT_VERSION=1.7.1
+}
 
 # Most of the time goes into configure checks, each a compile and a Node run, one at a time:
 # the libraries that do not wait for each other configure side by side.
@@ -161,6 +168,7 @@ ok() { local pid; for pid in "$@"; do wait "$pid" || { say "failed; logs were in
 run sdl2; p_sdl=$!
 run zlib; p_zlib=$!
 run sqlite; p_sqlite=$!
+run benchmark; p_bench=$!
 ok $p_zlib
 run freetype; p_ft=$!
 run libzip; p_zip=$!
@@ -169,7 +177,7 @@ run image; p_img=$!
 run mixer; p_mix=$!
 ok $p_ft
 run ttf; p_ttf=$!
-ok $p_sqlite $p_zip $p_img $p_mix $p_ttf
+ok $p_sqlite $p_zip $p_img $p_mix $p_ttf $p_bench
 
 cp -r /usr/include/nlohmann "$P/include/"
 { echo "recipe $key, emscripten $emscripten_version, nlohmann-json3 $json_version"; printf '%s\n' "${sources[@]}"; } >"$P/.complete"

@@ -11,9 +11,9 @@
 
 namespace sky {
 
-Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), random_(options_.seed), audio_(std::make_unique<SilentAudio>()),
-      screen_(options_.screen) {
+Engine::Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore)
+    : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(fileStore)),
+      audio_(std::make_unique<SilentAudio>()), screen_(options_.screen) {
     sharing_ = std::make_unique<RecordingSharing>(options_.dataDir / "shared");
 }
 
@@ -25,7 +25,7 @@ Engine::~Engine() {
 }
 
 Settings& Engine::settings() {
-    if (!settings_) settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", log_);
+    if (!settings_) settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", log_, fileStore_);
     return *settings_;
 }
 

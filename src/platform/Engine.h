@@ -69,6 +69,7 @@
 
 namespace sky {
 
+class FileStore;
 class Settings;
 class AdNetwork;
 class Camera;
@@ -83,7 +84,8 @@ struct EngineOptions {
 
 class Engine {
 public:
-    explicit Engine(EngineOptions options);
+    // `fileStore` is where the settings file is kept: the desktop's disk when empty.
+    explicit Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -298,6 +300,7 @@ private:
     Tweens tweens_;
     Random random_;
     SpriteRegistry sprites_;
+    std::shared_ptr<FileStore> fileStore_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ImageDecoder> imageDecoder_;

@@ -8,6 +8,7 @@ In production any static file host or CDN serves the archives that publish.py bu
 path (packaging/nginx/ has a configuration for nginx); this server only spares a developer from
 publishing one. Standard library only."""
 import argparse
+import mimetypes
 import os
 import sys
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -22,11 +23,14 @@ PATH = "/ads/Services/ServicesHandler.ashx"
 class Handler(BaseHTTPRequestHandler):
     catalogues = ""
     quiet = False
+    site = None
 
     def do_GET(self):
         url = urlsplit(self.path)
         query = parse_qs(url.query)
         app_id = query.get("id", [""])[0]
+        if url.path != PATH and self.site:
+            return self.send_site_file(url.path)
         if url.path != PATH or query.get("Action") != ["GetAdvertByAppID"]:
             return self.answer(404, b"no such service\n", "text/plain")
         folder = os.path.join(self.catalogues, app_id)
@@ -41,6 +45,15 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_site_file(self, path):
+        """A file of the built web site, so that the page and its catalogue share one origin."""
+        name = os.path.normpath(path.lstrip("/") or "index.html")
+        file = os.path.join(self.site, name)
+        if name.startswith("..") or not os.path.isfile(file):
+            return self.answer(404, b"no such file\n", "text/plain")
+        with open(file, "rb") as f:
+            self.answer(200, f.read(), mimetypes.guess_type(name)[0] or "application/octet-stream")
+
     def log_message(self, fmt, *args):
         if not self.quiet:
             sys.stderr.write("ad-service: " + (fmt % args) + "\n")
@@ -54,8 +67,10 @@ def main():
     p.add_argument("--catalogues", default=os.path.join(here, "catalogues"), help="one folder per app id")
     p.add_argument("--port-file", help="write the port here once listening")
     p.add_argument("--quiet", action="store_true")
+    p.add_argument("--site", help="also serve this folder's files (the built web site) at every other path")
     a = p.parse_args()
     Handler.catalogues = a.catalogues
+    Handler.site = a.site
     Handler.quiet = a.quiet
     server = ThreadingHTTPServer((a.host, a.port), Handler)
     port = server.server_address[1]

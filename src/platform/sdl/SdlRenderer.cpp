@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/image/ImageDecoder.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/Sprite.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/Threads.h"
@@ -28,28 +29,7 @@ namespace sky {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path findFont() {
-    // Debian's fonts-dejavu-core puts them here; bold reads best at a child's distance.
-    static const char* const kCandidates[] = {
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    };
-    for (const char* c : kCandidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(c, ec)) return c;
-    }
-    return {};
-}
-
 namespace {
-
-// A character the game's font lacks (another script, a symbol) is drawn by the first of these
-// that has it.
-constexpr const char* kFallbackFonts[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-    "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",  // emoji, drawn in one colour
-};
 
 // The characters of a UTF-8 text with the bytes of each; a broken sequence is one byte that no
 // font provides, so it is left out like any character nobody can draw.
@@ -574,15 +554,10 @@ struct SdlRenderer::Impl {
     bool openFonts() {
         if (fontTried) return !faces.empty();
         fontTried = true;
-        fs::path first = findFont();
-        if (first.empty()) {
+        const std::vector<fs::path> paths = fontFiles(assetDir);
+        if (paths.empty()) {
             warn("no DejaVu Sans font found (Debian package fonts-dejavu-core); text is not drawn");
             return false;
-        }
-        std::vector<fs::path> paths{first};
-        for (const char* f : kFallbackFonts) {
-            std::error_code ec;
-            if (f != first && fs::is_regular_file(f, ec)) paths.push_back(f);
         }
         for (const fs::path& path : paths) {
             // Measured once at a large size: line height grows in proportion to the point size.

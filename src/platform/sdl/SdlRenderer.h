@@ -49,7 +49,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The font used for all text: DejaVu Sans Bold, else DejaVu Sans; empty when neither is installed.
-std::filesystem::path findFont();
-
 }  // namespace sky

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/log/Log.h"
+#include "platform/storage/FileStore.h"
 
 namespace sky {
 
@@ -156,7 +157,8 @@ private:
 
 }  // namespace
 
-Settings::Settings(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {
+Settings::Settings(std::filesystem::path file, Log& log, std::shared_ptr<FileStore> store)
+    : file_(std::move(file)), log_(log), store_(store ? std::move(store) : diskStore()) {
     // If this fails, opening fails right after with a clearer message from SQLite.
     std::error_code ignored;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ignored);
@@ -365,7 +367,8 @@ std::optional<Settings::Failure> Settings::prepareForWrites() {
         if (rc != SQLITE_OK) return Failure{isDamage(rc), message(db_), rc};
         return std::nullopt;
     };
-    if (auto failure = run("PRAGMA journal_mode=WAL")) return failure;
+    const std::string journal = std::string("PRAGMA journal_mode=") + store_->journalMode();
+    if (auto failure = run(journal.c_str())) return failure;
     if (auto failure = run("PRAGMA synchronous=NORMAL")) return failure;
     if (auto failure = run("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) {
         return failure;
@@ -517,6 +520,7 @@ void Settings::saveWaiting(int milliseconds) {
         pending_.clear();
         retrySave_ = false;
         lastFailure_.clear();
+        store_->committed();
         return;
     }
     retrySave_ = isLock(failure->code);

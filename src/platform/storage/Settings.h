@@ -4,9 +4,11 @@
 //
 // Every row is loaded into memory when the file is opened, so reads never touch the disk and are
 // cheap enough to do every frame. Writes change memory at once and stay pending until save(), which
-// commits them all in one transaction. The file uses WAL with synchronous=NORMAL: a commit costs no
-// fsync, so it does not stall a frame, and once save() returns the data is in the OS and survives
-// the game being killed (only a power cut can lose the last commit).
+// commits them all in one transaction. On the desktop's disk the file uses WAL with
+// synchronous=NORMAL: a commit costs no fsync, so it does not stall a frame, and once save() returns
+// the data is in the OS and survives the game being killed (only a power cut can lose the last
+// commit). Its FileStore chooses the journal mode and hears of every commit (the browser's
+// persistent folder is written back then).
 //
 // A file that is not a usable settings database is never repaired in place or deleted: it is moved
 // aside next to the original so nothing is lost, the log says so, and the game starts from defaults.
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +36,7 @@ struct sqlite3_stmt;
 
 namespace sky {
 
+class FileStore;
 class Log;
 
 class Settings {
@@ -41,7 +45,7 @@ public:
 
     // Opens or creates the file (its folder too). Never throws for a missing, damaged or locked
     // file: those are reported to the log and the game runs on what could be read, else defaults.
-    Settings(std::filesystem::path file, Log& log);
+    Settings(std::filesystem::path file, Log& log, std::shared_ptr<FileStore> store = {});
     ~Settings();  // saves pending writes, waiting a little for a lock since no frame is left to stall
 
     Settings(const Settings&) = delete;
@@ -107,6 +111,7 @@ private:
 
     std::filesystem::path file_;
     Log& log_;
+    std::shared_ptr<FileStore> store_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;

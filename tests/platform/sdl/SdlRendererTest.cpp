@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/image/ImageDecoder.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "support/TestEngine.h"
@@ -198,7 +199,7 @@ TEST_F(SoftwareRenderer, ScreenshotIsAPngOfTheCanvasSize) {
 }
 
 TEST_F(SoftwareRenderer, TextIsDrawnCentredOnItsPoint) {
-    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    if (fontFiles({}).empty()) GTEST_SKIP() << "no DejaVu font installed";
     renderer = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
     renderer->beginFrame(kBackground, 20);
     renderer->drawText({"HHHH", 70, 120, 30, Color{0, 0, 0, 1}});
@@ -253,7 +254,7 @@ struct BoxedText {
 class TextInABox : public Texts, public ::testing::WithParamInterface<BoxedText> {};
 
 TEST_P(TextInABox, WrapsAndShrinksToStayInsideIt) {
-    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    if (fontFiles({}).empty()) GTEST_SKIP() << "no DejaVu font installed";
     TextDraw d{GetParam().text, 100, 100, 20, Color{0, 0, 0, 1}};
     d.boxWidth = 120;
     d.boxHeight = 60;
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Texts, ACharacterNoFontHasDrawsAsNothing) {
-    if (findFont().empty()) GTEST_SKIP() << "no DejaVu font installed";
+    if (fontFiles({}).empty()) GTEST_SKIP() << "no DejaVu font installed";
     const Inked plain = drawnText({"HH", 100, 100, 30, Color{0, 0, 0, 1}});
     const Inked unknown = drawnText({"HH\U0010FFFD", 100, 100, 30, Color{0, 0, 0, 1}});
     EXPECT_EQ(unknown.minX, plain.minX) << "no empty box beside the letters";

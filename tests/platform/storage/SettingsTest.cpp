@@ -23,6 +23,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/FileStore.h"
 #include "support/ReadAll.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,29 @@ TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
     settings.setString("volume", "5");
     EXPECT_TRUE(settings.hasPending());
     EXPECT_TRUE(log_.lines().empty());
+}
+
+// A store without shared memory (the browser's) gets a rollback journal, and hears of each
+// commit so it can write its files back; a save with nothing to write tells it nothing.
+TEST_F(SettingsTest, TheStoreChoosesTheJournalAndHearsOfEveryCommit) {
+    struct NoSharedMemory : sky::FileStore {
+        const char* journalMode() const override { return "DELETE"; }
+        void committed() override { ++commits; }
+        int commits = 0;
+    };
+    auto store = std::make_shared<NoSharedMemory>();
+    {
+        Settings settings(dbFile(), log_, store);
+        settings.setInt("best", 12);
+        settings.save();
+        settings.save();
+        EXPECT_EQ(store->commits, 1);
+        EXPECT_FALSE(fs::exists(inFolder("settings.db-wal")));
+        EXPECT_FALSE(fs::exists(inFolder("settings.db-shm")));
+        settings.setInt("best", 13);
+    }
+    EXPECT_EQ(store->commits, 2);  // the last save on the way out too
+    EXPECT_EQ(Settings(dbFile(), log_).getInt("best"), 13);
 }
 
 TEST_F(SettingsTest, DestructorSavesPendingWritesIntoANewFolder) {

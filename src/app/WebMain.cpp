@@ -1,0 +1,153 @@
+// skypop in a web page: the same game as the desktop's window, on the browser's loop. The page's
+// script starts it once the program and the art have loaded; the address's query gives the
+// options a desktop takes on its command line (?ad-service=URL&seed=N&scene=NAME).
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/crosspromo/ZebAdsClient.h"
+#include "app/CommandLine.h"
+#include "app/Config.h"
+#include "app/Files.h"
+#include "app/HeadlessRunner.h"
+#include "app/StateDump.h"
+#include "platform/Engine.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/render/Camera.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/storage/Settings.h"
+#include "platform/web/Page.h"
+#include "scenes/Scenes.h"
+
+namespace {
+
+using namespace sky;
+
+// The persistent folder, kept by the browser under the page's origin.
+constexpr const char* kDataFolder = "/data";
+// As the desktop window's log: a long afternoon of play.
+constexpr std::uintmax_t kLogBytes = 256 * 1024;
+
+// Each event goes to the file in the persistent folder, as on the desktop, and to the console.
+class ConsoleAnalytics : public AnalyticsLogger {
+public:
+    explicit ConsoleAnalytics(std::unique_ptr<AnalyticsLogger> file) : file_(std::move(file)) {}
+    void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override {
+        page::toConsole("analytics: " + std::string(event) + " " + std::string(parameter) + " " + std::string(value));
+        file_->logEvent(event, parameter, value);
+    }
+    void flush() override { file_->flush(); }
+
+private:
+    std::unique_ptr<AnalyticsLogger> file_;
+};
+
+// Everything the game needs for the life of the page: the browser's loop calls back long after
+// main has returned, so none of it lives on a stack.
+struct PageGame {
+    std::unique_ptr<RotatingLog> log;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<WindowLoop> loop;
+};
+
+PageGame* game = nullptr;
+
+// "state": the state dump of a headless run. "where NAME": the points of the active objects of
+// that name (or tag) in view, oldest first, as JSON [x, y] fractions of the canvas from its top-left.
+std::string answer(const std::string& query) {
+    Engine& e = *game->engine;
+    if (query == "state") return dumpState(e);
+    if (!query.starts_with("where ")) return "";
+    const std::string name = query.substr(6);
+    std::string out = "[";
+    for (ObjectHandle h : e.sceneObjects()) {
+        Vec2 p;
+        const GameObject* o = e.get(h);
+        if (!o || (o->name != name && o->tag != name) || !screenPointInView(e, h, p)) continue;
+        out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / float(e.screen().width)) + "," +
+               std::to_string(1.0f - p.y / float(e.screen().height)) + "]";
+    }
+    return out + "]";
+}
+
+void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
+    Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
+    if (options.configFile) config = loadConfig(*options.configFile);
+    if (options.adService) config.adServiceBaseUrl = *options.adService;
+
+    game = new PageGame;
+    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
+    game->engine =
+        std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}}, folder);
+    Engine& engine = *game->engine;
+    engine.log().addSink([](std::string_view line) {
+        page::toConsole(line);
+        game->log->write(line);
+    });
+    if (!folder->kept())
+        page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
+    engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(
+        kDataFolder, [&engine](const std::string& line) { engine.log().write(line); })));
+    registerGame(engine);
+    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
+    ZebAdsClient::service.appId = config.appId;
+    engine.setImageDecoder(createImageDecoder());
+    GoogleMobileAdsDemoScript::config = config.networkAds();
+    engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock));
+    engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
+        if (folder->kept())
+            page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
+    });
+    engine.setUrlOpener(createDesktopUrlOpener());
+    engine.loadSceneNow(options.scene);
+
+    WindowOptions window;
+    window.width = options.width;
+    window.height = options.height;
+    window.noDisplayMessage = [](const std::string& reason) {
+        page::showProblem("This browser can't show the game (" + reason + ").");
+    };
+    game->loop = WindowLoop::open(engine, window);
+    if (!game->loop) return;
+
+    // A phone may end a hidden tab without another event: what is saved is written back now.
+    // Closing the page is quitting the game, as closing the desktop's window is.
+    page::onLifecycle(
+        [folder] {
+            game->engine->settings().save();
+            game->engine->analytics().flush();
+            folder->writeBack();
+        },
+        [folder] {
+            game->engine->applicationQuit();
+            folder->writeBack();
+        });
+    page::answerQueries(answer);
+    page::runFrames([drawn = false](double interval) mutable {
+        const bool going = game->loop->iterate(interval);
+        if (!drawn && game->engine->drewLastFrame()) {
+            drawn = true;
+            page::markFirstFrame();
+        }
+        return going;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        page::PersistentFolder::open(kDataFolder, [options](std::shared_ptr<page::PersistentFolder> folder) {
+            try {
+                start(options, std::move(folder));
+            } catch (const std::exception& e) {
+                page::showProblem(std::string("The game stopped: ") + e.what());
+            }
+        });
+    } catch (const std::exception& e) {
+        page::showProblem(std::string("The game can't start: ") + e.what());
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The page the game runs in, as the program sees it, with none of emscripten showing: the
+// persistent folder, the browser's own loop, the page's life (hidden, closed) and its console.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/FileStore.h"
+
+namespace sky::page {
+
+// A folder kept in the browser's storage (IndexedDB) across reloads and closed tabs. Its files
+// live in memory while the game runs; what changed is written back after every save of the
+// settings and when asked, and a write asked for as the page closes still lands.
+class PersistentFolder : public FileStore {
+public:
+    // Mounts `folder` and reads what the browser kept of it, then calls `ready` (from the
+    // browser's loop, later). When the browser refuses storage (a private window, blocked
+    // site data) the folder still works, in memory only, and kept() is false.
+    static void open(const std::filesystem::path& folder,
+                     std::function<void(std::shared_ptr<PersistentFolder>)> ready);
+
+    // No WAL: its shared memory is more than the browser's file system promises.
+    const char* journalMode() const override { return "DELETE"; }
+    void committed() override { writeBack(); }
+    void writeBack();
+    bool kept() const { return kept_; }
+
+    PersistentFolder(std::filesystem::path folder, bool kept) : folder_(std::move(folder)), kept_(kept) {}
+
+private:
+    std::filesystem::path folder_;
+    bool kept_;
+};
+
+// Calls `frame` once for every frame the browser draws, with the seconds since the previous
+// one, until it returns false. Returns at once: the browser owns the loop.
+void runFrames(std::function<bool(double interval)> frame);
+
+// `hidden` when the page is hidden (another tab, the phone locked: a phone may end such a tab
+// without another word), `closed` when it is closed or navigated away from.
+void onLifecycle(std::function<void()> hidden, std::function<void()> closed);
+
+// The page's script may ask the game questions (Module.skypopQuery(text), answered at once in
+// text): its tests find things on the screen this way, as headless scripts do by name.
+void answerQueries(std::function<std::string(const std::string& query)> answer);
+
+// Marks the time the first picture reached the canvas ("skypop-first-frame" in the page's
+// performance timeline).
+void markFirstFrame();
+
+// One line to the browser's console; `warning` for what a player's parent might look for.
+void toConsole(std::string_view line, bool warning = false);
+
+// A message over the page for what stops the game.
+void showProblem(std::string_view text);
+
+}  // namespace sky::page

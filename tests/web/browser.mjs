@@ -1,0 +1,112 @@
+// What the browser tests and benchmarks share: the reference ad service serving the built site
+// and the demo catalogue from one origin on 127.0.0.1, and Debian's Chromium, headless, in a
+// fresh profile. CHROMIUM names another browser binary; none is ever downloaded.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const file = join(dir, 'chromium');
+    if (dir && existsSync(file)) return file;
+  }
+  return '/usr/bin/chromium';
+}
+
+// Starts serve.py on a free port; resolves to { origin, stop }.
+export async function startService(site) {
+  const scratch = mkdtempSync(join(tmpdir(), 'skypop-web-'));
+  const portFile = join(scratch, 'port');
+  const service = spawn('python3', [join(root, 'tools/ad-service/serve.py'), '--quiet', '--site', site,
+                                    '--port-file', portFile], { stdio: 'inherit' });
+  for (let i = 0; i < 200 && !existsSync(portFile); i++) {
+    if (service.exitCode !== null) throw new Error('the ad service did not start');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const origin = 'http://127.0.0.1:' + readFileSync(portFile, 'utf8').trim();
+  return {
+    origin,
+    stop() { service.kill(); rmSync(scratch, { recursive: true, force: true }); },
+  };
+}
+
+// A browser on a profile of its own, removed with it.
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'skypop-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(), headless: true, args,
+    viewport: { width: 540, height: 960 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1,
+  });
+  return {
+    context,
+    async close() { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}
+
+// A page of `context` at the game's address; `before` runs in it ahead of the page's own
+// scripts. Every console error and uncaught exception of the page lands in page.problems, every
+// warning in page.warnings.
+export async function openPage(context, origin, before) {
+  const page = await context.newPage();
+  page.problems = [];
+  page.warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(m.text());
+    if (m.type() === 'warning') page.warnings.push(m.text());
+  });
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  if (before) await page.addInitScript(before);
+  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin));
+  return page;
+}
+
+// The game, once its first picture is drawn.
+export async function openGame(context, origin, before) {
+  const page = await openPage(context, origin, before);
+  await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
+                             { timeout: 20000 });
+  return page;
+}
+
+export async function state(page) {
+  return JSON.parse(await page.evaluate(() => Module.skypopQuery('state')));
+}
+
+// Page points (CSS pixels) of the objects with that name or tag that are in view.
+export async function where(page, name) {
+  return page.evaluate((n) => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return JSON.parse(Module.skypopQuery('where ' + n)).map(([x, y]) => [box.left + x * box.width, box.top + y * box.height]);
+  }, name);
+}
+
+// Waits for the object (or tag) to be in view, then touches it with a finger.
+export async function tap(page, name, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const points = await where(page, name);
+    if (points.length > 0) return page.touchscreen.tap(points[0][0], points[0][1]);
+    if (Date.now() > until) throw new Error('nothing named ' + name + ' came into view');
+    await page.waitForTimeout(50);
+  }
+}
+
+export async function waitFor(what, check, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error('waited in vain for ' + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -1,0 +1,81 @@
+// Loads the program and its art with a bar that fills as they come (their sizes are written
+// into the page when the site is built), then starts the game. The address's query passes
+// options as the desktop's command line takes them: ?ad-service=URL&seed=7 is
+// --ad-service URL --seed 7.
+(function () {
+  'use strict';
+  var canvas = document.getElementById('canvas');
+  var loading = document.getElementById('loading');
+  var progress = document.getElementById('progress');
+
+  function problem(text) {
+    loading.hidden = true;
+    var box = document.getElementById('problem');
+    box.textContent = text;
+    box.hidden = false;
+  }
+
+  if (typeof WebAssembly !== 'object') {
+    problem('This browser can\'t run Skypop: it has no WebAssembly. Try a newer browser.');
+    return;
+  }
+
+  // Nothing of the page moves under a child's fingers: no scrolling, pinching, double-tap
+  // zoom, pull-to-refresh or long-press menu. The game hears the touches all the same.
+  ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick', 'contextmenu'].forEach(function (name) {
+    document.addEventListener(name, function (e) { if (e.cancelable) e.preventDefault(); }, { passive: false });
+  });
+
+  var total = 0, got = {};
+  Object.keys(skypopFiles).forEach(function (name) { total += skypopFiles[name]; });
+  function advance(name, bytes) {
+    got[name] = bytes;
+    var sum = 0;
+    Object.keys(got).forEach(function (n) { sum += got[n]; });
+    progress.style.width = Math.min(100, 100 * sum / total) + '%';
+  }
+
+  function fetchWithProgress(name) {
+    return fetch(name).then(function (response) {
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      var reader = response.body.getReader(), parts = [], size = 0;
+      function read() {
+        return reader.read().then(function (step) {
+          if (step.done) {
+            var all = new Uint8Array(size), at = 0;
+            parts.forEach(function (p) { all.set(p, at); at += p.length; });
+            advance(name, skypopFiles[name]);
+            return all.buffer;
+          }
+          parts.push(step.value);
+          size += step.value.length;
+          advance(name, size);
+          return read();
+        });
+      }
+      return read();
+    });
+  }
+
+  var args = [];
+  new URLSearchParams(location.search).forEach(function (value, key) { args.push('--' + key, value); });
+
+  Promise.all([fetchWithProgress('skypop.wasm'), fetchWithProgress('skypop.data')]).then(function (files) {
+    window.Module = {
+      canvas: canvas,
+      arguments: args,
+      wasmBinary: files[0],
+      getPreloadedPackage: function () { return files[1]; },
+      print: function (text) { console.log(text); },
+      printErr: function (text) { console.warn(text); },
+      skypopProblem: problem,
+      onRuntimeInitialized: function () { loading.hidden = true; canvas.focus(); }
+    };
+    var script = document.createElement('script');
+    script.src = 'skypop.js';
+    script.onerror = function () { problem('The game could not be loaded. Check the connection and reload the page.'); };
+    document.body.appendChild(script);
+  }, function () {
+    problem('The game could not be loaded. Check the connection and reload the page.');
+  });
+})();
