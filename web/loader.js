@@ -1,7 +1,7 @@
 // Loads the program and its art with a bar that fills as they come (their sizes are written
 // into the page when the site is built), then starts the game. The address's query passes
-// options as the desktop's command line takes them: ?ad-service=URL&seed=7 is
-// --ad-service URL --seed 7.
+// some of the desktop's options: ?ad-service=URL&seed=7&scene=Level is --ad-service URL
+// --seed 7 --scene Level.
 (function () {
   'use strict';
   var canvas = document.getElementById('canvas');
@@ -57,8 +57,12 @@
     });
   }
 
+  // Only the game's own options: a link shared with tracking parameters still starts the game.
+  var options = ['ad-service', 'seed', 'scene'];
   var args = [];
-  new URLSearchParams(location.search).forEach(function (value, key) { args.push('--' + key, value); });
+  new URLSearchParams(location.search).forEach(function (value, key) {
+    if (options.indexOf(key) >= 0) args.push('--' + key, value);
+  });
 
   Promise.all([fetchWithProgress('skypop.wasm'), fetchWithProgress('skypop.data')]).then(function (files) {
     window.Module = {

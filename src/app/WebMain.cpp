@@ -53,6 +53,8 @@ struct PageGame {
 
 PageGame* game = nullptr;
 
+void stopped(const std::exception& e) { page::showProblem(std::string("The game stopped: ") + e.what()); }
+
 // "state": the state dump of a headless run. "where NAME": the points of the active objects of
 // that name (or tag) in view, oldest first, as JSON [x, y] fractions of the canvas from its top-left.
 std::string answer(const std::string& query) {
@@ -125,12 +127,17 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         });
     page::answerQueries(answer);
     page::runFrames([drawn = false](double interval) mutable {
-        const bool going = game->loop->iterate(interval);
-        if (!drawn && game->engine->drewLastFrame()) {
-            drawn = true;
-            page::markFirstFrame();
+        try {
+            const bool going = game->loop->iterate(interval);
+            if (!drawn && game->engine->drewLastFrame()) {
+                drawn = true;
+                page::markFirstFrame();
+            }
+            return going;
+        } catch (const std::exception& e) {
+            stopped(e);
+            return false;
         }
-        return going;
     });
 }
 
@@ -143,7 +150,7 @@ int main(int argc, char** argv) {
             try {
                 start(options, std::move(folder));
             } catch (const std::exception& e) {
-                page::showProblem(std::string("The game stopped: ") + e.what());
+                stopped(e);
             }
         });
     } catch (const std::exception& e) {

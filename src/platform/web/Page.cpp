@@ -57,7 +57,9 @@ EM_JS(void, writeBackPersistent, (const char* folder), {
             seen[path] = true;
             if (written[path] === time) return;
             IDBFS.loadLocalEntry(path, function(err, entry) { if (!err) store.put(entry, path); });
-            written[path] = time;
+            // Times count in milliseconds: a file changed within this one may change again
+            // with the same time, so it goes out again next time.
+            written[path] = time < Date.now() - 1 ? time : -1;
         });
         Object.keys(written).forEach(function(path) {
             if (!seen[path]) { store.delete(path); delete written[path]; }
