@@ -149,8 +149,9 @@ class RatioReporter : public MedianReporter {
     void summary(const Figures& f) const override {
         std::printf("\n%-9s %14s %14s %8s\n", "balloons", "engine ns", "floor ns", "ratio");
         for (int n : {100, 1000, 10000})
-            std::printf("%-9d %14.2f %14.2f %7.2fx\n", n, at(f, "BM_PlaySceneFrame", n), at(f, "BM_PlainLoopFloor", n),
-                        ratio(f, "BM_PlaySceneFrame", "BM_PlainLoopFloor", n));
+            if (at(f, "BM_PlaySceneFrame", n) > 0 || at(f, "BM_PlainLoopFloor", n) > 0)
+                std::printf("%-9d %14.2f %14.2f %7.2fx\n", n, at(f, "BM_PlaySceneFrame", n), at(f, "BM_PlainLoopFloor", n),
+                            ratio(f, "BM_PlaySceneFrame", "BM_PlainLoopFloor", n));
         const double r = ratio(f, "BM_PlaySceneFrame", "BM_PlainLoopFloor", kGoalBalloons);
         if (r > 0)
             std::printf("Goal: the engine within %.0fx the floor per balloon at %d balloons: %.2fx, %s\n", kGoal,
