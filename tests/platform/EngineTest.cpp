@@ -405,6 +405,18 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     EXPECT_NEAR(w.x, 1, 1e-5);
     EXPECT_NEAR(w.y, 3, 1e-5);
     EXPECT_EQ(engine->lossyScale(child), (Vec3{2, 2, 1}));
+    // A grandchild turns and grows with both above it, and the whole transform agrees with
+    // its parts.
+    ObjectHandle grandchild = engine->createObject("Grandchild", child);
+    engine->get(grandchild)->transform.localPosition = {1, 0, 0};
+    engine->get(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
+    const WorldTransform g = engine->worldTransform(grandchild);
+    EXPECT_NEAR(g.position.x, 1, 1e-5);
+    EXPECT_NEAR(g.position.y, 5, 1e-5);
+    EXPECT_NEAR(g.rotation.zDegrees(), 120, 1e-3);
+    EXPECT_EQ(g.position, engine->worldPosition(grandchild));
+    EXPECT_EQ(g.rotation, engine->worldRotation(grandchild));
+    EXPECT_EQ(g.scale, engine->lossyScale(grandchild));
     engine->setWorldPosition(child, {1, 1, 0});
     EXPECT_NEAR(engine->get(child)->transform.localPosition.x, 0, 1e-5);
     engine->setActive(parent, false);
