@@ -4,7 +4,7 @@
 # window size (540x960) and renderer (SDL's software one), under a virtual X display.
 #
 # Goal: ours within 1.1x of testsprite2's ms/frame in every cell (N = 100, 1,000, 5,000; both
-# present paths).
+# present paths). N = 0 (no sprites) is shown beside them for reference.
 #
 # A busy machine (other builds, other benchmarks) moves single figures by more than the 10% the
 # goal allows, and it moves them for minutes at a time. So the two programs take turns: each
@@ -32,7 +32,9 @@ ROUNDS=${ROUNDS:-5}
 TS_SECONDS=${TS_SECONDS:-6.5}
 OURS_SECONDS=${OURS_SECONDS:-3}
 if awk -v s="$TS_SECONDS" 'BEGIN { exit !(s < 6) }'; then echo "TS_SECONDS must be at least 6" >&2; exit 2; fi
-SIZES=(100 1000 5000)
+# N = 0 is for reference, outside the goal: both programs' clear, events and present alone,
+# which tells what of a cell's gap is drawing.
+SIZES=(0 100 1000 5000)
 GOAL=1.1
 
 BENCH=build/release/bench/draw_bench
@@ -104,6 +106,7 @@ for mode in GL SHM; do
             [[ -n $q ]] && ratios+=("$q")
         done
         if ((${#ratios[@]} == 0)); then
+            ((n == 0)) && continue
             rows+=("$(printf "%-4s %-5s | %-24s | %-24s | %-22s |" "$mode" "$n" "-" "-" "not measured")")
             verdicts+=("$mode N=$n: not measured")
             all_met=0
@@ -113,11 +116,15 @@ for mode in GL SHM; do
         read -r tm tlo thi < <(median_min_max "${ts[@]}")
         read -r qm qlo qhi < <(median_min_max "${ratios[@]}")
         met=$(awk -v q="$qm" -v g="$GOAL" 'BEGIN { print (q <= g ? "met" : "MISSED") }')
-        [[ $met == met ]] || all_met=0
+        if ((n == 0)); then
+            met="reference"
+        elif [[ $met != met ]]; then
+            all_met=0
+        fi
         rows+=("$(printf "%-4s %-5s | %7.3f (%6.3f-%6.3f) | %7.3f (%6.3f-%6.3f) | %5.3fx (%5.3f-%5.3f)%s | %s" \
             "$mode" "$n" "$om" "$olo" "$ohi" "$tm" "$tlo" "$thi" "$qm" "$qlo" "$qhi" \
             "$( ((${#ratios[@]} < ROUNDS)) && echo " ${#ratios[@]}/$ROUNDS rounds" )" "$met")")
-        verdicts+=("$mode N=$n: ${qm}x ($met)")
+        ((n > 0)) && verdicts+=("$mode N=$n: ${qm}x ($met)")
     done
 done
 
@@ -131,6 +138,7 @@ What each number includes (all 540x960, sprites 32x32, alpha blended, moving eac
   ours, draw   : BM_DrawSprites, the same drawing into a surface in memory: no window, no
                  present, no events (one run; shown for where the window's time goes).
 Each cell: median over the rounds, (lowest-highest) beside it; the ratio is each round's pair.
+N = 0 draws no sprite: what is left is the clear, events and the present.
 
 EOF
 printf "%-4s %-5s | %-24s | %-24s | %-22s | %s\n" "" "N" "ours window ms/frame" "testsprite2 ms/frame" "ratio ours/ts2" "goal ${GOAL}x"
