@@ -165,15 +165,19 @@ class RatioReporter : public MedianReporter {
     void summary(const Figures& f) const override {
         std::printf("\n%-10s %14s %14s %8s\n", "screen", "play ms", "copy ms", "ratio");
         bool met = true, measured = false;
+        std::string ratios;
         for (int height : {960, 1920}) {
             const double r = ratio(f, "BM_PlayScene", "BM_FullScreenCopy", height);
             std::printf("%4dx%-5d %14.3f %14.3f %7.2fx\n", screenFor(height).width, height, at(f, "BM_PlayScene", height),
                         at(f, "BM_FullScreenCopy", height), r);
             if (r > 0) measured = true;
             if (r <= 0 || r > kGoal) met = false;
+            char one[32];
+            std::snprintf(one, sizeof one, "%.2fx, ", r);
+            ratios += one;
         }
-        std::printf("Goal: the play scene within %.0fx the full-screen copy at each size: %s\n", kGoal,
-                    !measured ? "not measured" : met ? "met" : "MISSED");
+        std::printf("Goal: the play scene within %.0fx the full-screen copy at each size: %s%s\n", kGoal,
+                    ratios.c_str(), !measured ? "not measured" : met ? "met" : "MISSED");
     }
 };
 
