@@ -305,8 +305,9 @@ private:
     std::vector<Line> lines_;
 };
 
+// N = 0 is a frame without sprites: the clear and, in a window, events and the present.
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(0)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 // BM_FullScreenCopy/H       one opaque full-screen copy of the same size through SDL's software
 //                           renderer (a memcpy a row): what any picture of that size costs.
 //
-// Goal: BM_PlayScene within 3x BM_FullScreenCopy at each size.
+// Goal: BM_PlayScene within 2x BM_FullScreenCopy at each size.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "platform/Engine.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -156,31 +157,28 @@ void BM_FullScreenCopy(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) { b->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond)->UseRealTime(); }
 
-// The console table, then each size's play-scene time over its copy's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (single || median) ms_[r.run_name.function_name][std::stoi(r.run_name.args)] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-10s %14s %14s %8s\n", "screen", "play ms", "copy ms", "ratio");
-        for (const auto& [height, play] : ms_["BM_PlayScene"]) {
-            const double copy = ms_["BM_FullScreenCopy"][height];
-            std::printf("%4dx%-5d %14.3f %14.3f %7.2fx\n", screenFor(height).width, height, play, copy,
-                        copy > 0 ? play / copy : 0.0);
-        }
-        std::printf("Goal: the play scene within 3x the full-screen copy at each size.\n");
-    }
+// Each size's play-scene time over its copy's, and the goal's verdict.
+class RatioReporter : public MedianReporter {
+    static constexpr double kGoal = 2;
 
-private:
-    std::map<std::string, std::map<int, double>> ms_;
+    double figure(const Run& r) const override { return r.GetAdjustedRealTime(); }
+    void summary(const Figures& f) const override {
+        std::printf("\n%-10s %14s %14s %8s\n", "screen", "play ms", "copy ms", "ratio");
+        bool met = true, measured = false;
+        std::string ratios;
+        for (int height : {960, 1920}) {
+            const double r = ratio(f, "BM_PlayScene", "BM_FullScreenCopy", height);
+            std::printf("%4dx%-5d %14.3f %14.3f %7.2fx\n", screenFor(height).width, height, at(f, "BM_PlayScene", height),
+                        at(f, "BM_FullScreenCopy", height), r);
+            if (r > 0) measured = true;
+            if (r <= 0 || r > kGoal) met = false;
+            char one[32];
+            std::snprintf(one, sizeof one, "%.2fx, ", r);
+            ratios += one;
+        }
+        std::printf("Goal: the play scene within %.0fx the full-screen copy at each size: %s%s\n", kGoal,
+                    ratios.c_str(), !measured ? "not measured" : met ? "met" : "MISSED");
+    }
 };
 
 }  // namespace
@@ -189,15 +187,11 @@ BENCHMARK(BM_PlayScene)->Apply(sizes);
 BENCHMARK(BM_FullScreenCopy)->Apply(sizes);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = RatioReporter().run(argc, argv);
     for (auto& [height, r] : recordings()) {
         r.engine.reset();
         std::error_code ec;
         std::filesystem::remove_all(r.dir, ec);
     }
-    return 0;
+    return status;
 }

@@ -88,7 +88,10 @@ window_bench_setup() {  # WORK
     HZ=$(getconf CLK_TCK)
 }
 
-# "median max" of numbers.
-median_max() {
-    printf "%s\n" "$@" | sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[NR] }'
+# "median min max" of numbers.
+median_min_max() {
+    printf "%s\n" "$@" | sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
 }
+
+# "median max" of numbers.
+median_max() { median_min_max "$@" | awk '{ print $1, $3 }'; }

@@ -89,12 +89,6 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     o->components_.push_back(std::move(c));
 }
 
-GameObject* Engine::get(ObjectHandle h) const {
-    if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[h.index];
-    return s.generation == h.generation ? s.object.get() : nullptr;
-}
-
 Component* Engine::get(ComponentHandle h) const {
     GameObject* o = get(h.object);
     if (!o || h.slot >= o->components_.size()) return nullptr;
@@ -218,17 +212,20 @@ void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
 }
 
 // 2D transforms: a parent's rotation about z and its scale carry over to its children.
-Vec3 Engine::worldPosition(ObjectHandle h) const {
+WorldTransform Engine::worldTransform(ObjectHandle h) const {
     const GameObject* o = get(h);
     if (!o) return {};
-    const GameObject* p = get(o->transform.parent);
-    if (!p) return o->transform.localPosition;
-    Vec3 pp = worldPosition(p->handle_);
-    Vec3 ps = lossyScale(p->handle_);
-    Vec3 l = o->transform.localPosition;
-    Vec2 r = rotate({l.x * ps.x, l.y * ps.y}, worldRotation(p->handle_).zTurn());
-    return {pp.x + r.x, pp.y + r.y, pp.z + l.z * ps.z};
+    const Transform& t = o->transform;
+    if (!get(t.parent)) return {t.localPosition, t.localRotation, t.localScale};
+    const WorldTransform p = worldTransform(t.parent);
+    const Vec3 l = t.localPosition, s = t.localScale;
+    const Vec2 r = rotate({l.x * p.scale.x, l.y * p.scale.y}, p.rotation.zTurn());
+    return {{p.position.x + r.x, p.position.y + r.y, p.position.z + l.z * p.scale.z},
+            p.rotation * t.localRotation,
+            {s.x * p.scale.x, s.y * p.scale.y, s.z * p.scale.z}};
 }
+
+Vec3 Engine::worldPosition(ObjectHandle h) const { return worldTransform(h).position; }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
     GameObject* o = get(h);
@@ -252,12 +249,7 @@ Quat inverse(Quat q) {
 }
 }  // namespace
 
-Quat Engine::worldRotation(ObjectHandle h) const {
-    const GameObject* o = get(h);
-    if (!o) return {};
-    const GameObject* p = get(o->transform.parent);
-    return p ? worldRotation(p->handle_) * o->transform.localRotation : o->transform.localRotation;
-}
+Quat Engine::worldRotation(ObjectHandle h) const { return worldTransform(h).rotation; }
 
 void Engine::setWorldRotation(ObjectHandle h, Quat q) {
     GameObject* o = get(h);
@@ -266,16 +258,7 @@ void Engine::setWorldRotation(ObjectHandle h, Quat q) {
     o->transform.localRotation = p ? inverse(worldRotation(p->handle_)) * q : q;
 }
 
-Vec3 Engine::lossyScale(ObjectHandle h) const {
-    const GameObject* o = get(h);
-    if (!o) return {1, 1, 1};
-    Vec3 s = o->transform.localScale;
-    if (const GameObject* p = get(o->transform.parent)) {
-        Vec3 ps = lossyScale(p->handle_);
-        s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
-    }
-    return s;
-}
+Vec3 Engine::lossyScale(ObjectHandle h) const { return worldTransform(h).scale; }
 
 SpriteRenderer* Engine::spriteRenderer(ObjectHandle h) const {
     GameObject* o = get(h);
@@ -470,7 +453,14 @@ void Engine::checkVisibility() {
         ObjectHandle h = order_[i];
         GameObject* o = get(h);
         if (!o || !o->renderer_ || o->removing_ || !o->activeSelf) continue;
-        bool seen = bool(o->renderer_->sprite) && o->renderer_->bounds().overlaps(view);
+        // A box around a point inside the view overlaps it whatever its size and turn, so
+        // only a sprite whose centre is outside needs its bounds: few of them, in play.
+        bool seen = false;
+        if (o->renderer_->sprite) {
+            const Vec3 p = get(o->transform.parent) ? worldPosition(h) : o->transform.localPosition;
+            const bool centreIn = p.x > view.minX && p.x < view.maxX && p.y > view.minY && p.y < view.maxY;
+            seen = centreIn || o->renderer_->bounds().overlaps(view);
+        }
         bool wasSeen = o->seen_;
         o->seen_ = seen;
         if (wasSeen && !seen) {

@@ -109,7 +109,12 @@ public:
     // Takes effect at the end of the frame; removing an absent object does nothing.
     void destroy(ObjectHandle h);
 
-    GameObject* get(ObjectHandle h) const;
+    // Inline: every pass of the frame looks objects up, several times an object.
+    GameObject* get(ObjectHandle h) const {
+        if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[h.index];
+        return s.generation == h.generation ? s.object.get() : nullptr;
+    }
     template <class T> T* get(ObjectHandle h) const {
         GameObject* o = get(h);
         return o ? o->get<T>() : nullptr;
@@ -128,6 +133,9 @@ public:
     bool activeInHierarchy(ObjectHandle h) const;
     void setParent(ObjectHandle child, ObjectHandle parent);
 
+    // Position, rotation and scale in the world from one walk up the parents, for the passes
+    // that need all three (bounds, drawing). A removed object reads as the identity.
+    WorldTransform worldTransform(ObjectHandle h) const;
     Vec3 worldPosition(ObjectHandle h) const;
     void setWorldPosition(ObjectHandle h, Vec3 p);
     Quat worldRotation(ObjectHandle h) const;

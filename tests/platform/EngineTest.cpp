@@ -349,20 +349,44 @@ TEST_F(EngineCore, TapsGoToTheTopmostColliderAndReleaseWhereverTheFingerLifts) {
 }
 
 TEST_F(EngineCore, LeavingTheViewIsReportedOnlyAfterBeingSeen) {
-    ObjectHandle seen, never;
+    // The view's top edge is y = 5. Each sprite starts in the middle, is seen, then moves so
+    // its centre is past the top: only a box that no longer reaches into the view has left.
+    struct Case {
+        const char* label;
+        Vec3 to;
+        float degrees;  // a turned box reaches further
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"gone", {0, 6, 0}, 0, true},
+        {"edge in", {0, 5.4f, 0}, 0, false},
+        {"turned in", {0, 5.6f, 0}, 45, false},
+        {"turned out", {0, 5.8f, 0}, 45, true},
+        {"child in", {0, 5.4f, 0}, 0, false},  // placed through a parent
+    };
+    ObjectHandle never;
+    std::vector<ObjectHandle> moved;
     build = [&](Engine& e) {
-        seen = sprite(e, "Seen", {0, 0, 0});
         never = sprite(e, "Never", {0, -5.5f, 0});  // its top edge lies on the bottom edge
-        e.add<Recorder>(seen).label = "seen";
         e.add<Recorder>(never).label = "never";
+        ObjectHandle parent = e.createObject("Parent");
+        for (const Case& c : cases) {
+            moved.push_back(sprite(e, c.label, {0, 0, 0}));
+            e.add<Recorder>(moved.back()).label = c.label;
+        }
+        e.setParent(moved.back(), parent);
     };
     engine->loadSceneNow("Test");
     frames(2);
-    engine->setWorldPosition(seen, {0, 6, 0});
     engine->setWorldPosition(never, {0, -8, 0});
+    for (size_t i = 0; i < moved.size(); ++i) {
+        engine->setWorldPosition(moved[i], cases[i].to);
+        engine->setWorldRotation(moved[i], Quat::fromZDegrees(cases[i].degrees));
+    }
     frames(2);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "seen invisible"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "never invisible"), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.label) + " invisible"), c.leaves ? 1 : 0) << c.label;
 }
 
 TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
@@ -381,6 +405,18 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     EXPECT_NEAR(w.x, 1, 1e-5);
     EXPECT_NEAR(w.y, 3, 1e-5);
     EXPECT_EQ(engine->lossyScale(child), (Vec3{2, 2, 1}));
+    // A grandchild turns and grows with both above it, and the whole transform agrees with
+    // its parts.
+    ObjectHandle grandchild = engine->createObject("Grandchild", child);
+    engine->get(grandchild)->transform.localPosition = {1, 0, 0};
+    engine->get(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
+    const WorldTransform g = engine->worldTransform(grandchild);
+    EXPECT_NEAR(g.position.x, 1, 1e-5);
+    EXPECT_NEAR(g.position.y, 5, 1e-5);
+    EXPECT_NEAR(g.rotation.zDegrees(), 120, 1e-3);
+    EXPECT_EQ(g.position, engine->worldPosition(grandchild));
+    EXPECT_EQ(g.rotation, engine->worldRotation(grandchild));
+    EXPECT_EQ(g.scale, engine->lossyScale(grandchild));
     engine->setWorldPosition(child, {1, 1, 0});
     EXPECT_NEAR(engine->get(child)->transform.localPosition.x, 0, 1e-5);
     engine->setActive(parent, false);

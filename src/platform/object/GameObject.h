@@ -20,6 +20,12 @@ struct Transform {
     std::vector<ObjectHandle> children;
 };
 
+struct WorldTransform {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+};
+
 class SpriteRenderer;
 class Collider;
 class UIText;

@@ -40,12 +40,13 @@ bool Engine::draw() {
     auto visit = [&](auto&& onSprite, auto&& onText) {
         for (const DrawItem& item : drawList_) {
             const GameObject& o = *item.object;
-            Vec3 p = cam->worldToScreen(worldPosition(o.handle()));
-            Vec3 s = lossyScale(o.handle());
+            const WorldTransform w = worldTransform(o.handle());
+            Vec3 p = cam->worldToScreen(w.position);
+            Vec3 s = w.scale;
             if (const SpriteRenderer* r = o.renderer_; r && r->sprite) {
                 const SpriteInfo& info = sprites_.info(r->sprite);
                 onSprite(SpriteDraw{r->sprite, p.x, screenH - p.y, info.widthUnits() * s.x * ppu,
-                                    info.heightUnits() * s.y * ppu, worldRotation(o.handle()).zDegrees(), r->color});
+                                    info.heightUnits() * s.y * ppu, w.rotation.zDegrees(), r->color});
             }
             if (const UIText* t = o.text_; t && !t->text.empty())
                 onText(*t, p.x, screenH - p.y, s.y * ppu);

@@ -71,9 +71,13 @@ namespace {
 void apply(Engine& e, GameObject& o, const Tween& t, float k) {
     auto lerp = [k](float a, float b) { return a + (b - a) * k; };
     switch (t.property) {
-        case TweenProperty::Position:
-            e.setWorldPosition(o.handle(), {lerp(t.from.x, t.to.x), lerp(t.from.y, t.to.y), lerp(t.from.z, t.to.z)});
+        case TweenProperty::Position: {
+            const Vec3 p{lerp(t.from.x, t.to.x), lerp(t.from.y, t.to.y), lerp(t.from.z, t.to.z)};
+            // Most tweened objects have no parent: their world position is their own.
+            if (e.get(o.transform.parent)) e.setWorldPosition(o.handle(), p);
+            else o.transform.localPosition = p;
             break;
+        }
         case TweenProperty::RotationZ: o.transform.localRotation = Quat::fromZDegrees(lerp(t.from.x, t.to.x)); break;
         case TweenProperty::Scale:
             o.transform.localScale = {lerp(t.from.x, t.to.x), lerp(t.from.y, t.to.y), lerp(t.from.z, t.to.z)};
