@@ -480,7 +480,9 @@ void Engine::processRemovals() {
 }
 
 void Engine::setScreen(ScreenSize s) {
-    if (s.width == screen_.width && s.height == screen_.height) return;
+    // A new scale counts as a new screen too: a window moved to a sharper display keeps its
+    // size in pixels but its buttons must grow.
+    if (s.width == screen_.width && s.height == screen_.height && s.pixelsPerDp == screen_.pixelsPerDp) return;
     screen_ = s;
     screenChanged_ = true;
     redraw_ = true;

@@ -156,11 +156,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
 
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
-    // The engine takes a screen only when its size is new to it: the display's scale must reach
-    // it even when the window opens at the size the engine began with.
-    const ScreenSize screen = w->screenSize();
-    if (screen.pixelsPerDp != engine.screen().pixelsPerDp) engine.setScreen({0, 0});
-    engine.setScreen(screen);
+    engine.setScreen(w->screenSize());
     // Everything rasterised before the first frame, so the first balloons don't stutter.
     if (const Camera* cam = engine.mainCamera()) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
     return w;
