@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +29,13 @@ extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char
 // same copy SDL then gets) and kept open. Without ALSA there is nothing to quiet.
 void quietAlsa() {
     static const bool done = [] {
-        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        // ALSA is Linux's; elsewhere (a browser) there is no library to open.
+        if (std::string(SDL_GetPlatform()) != "Linux") return false;
+        void* alsa = SDL_LoadObject("libasound.so.2");
         if (!alsa) return false;
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         using SetHandler = int (*)(Handler);
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+        if (auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
         return true;
     }();
     (void)done;

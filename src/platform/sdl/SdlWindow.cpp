@@ -105,10 +105,12 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     // Read when the window is made; a class the user set for their own window rules wins.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
-    // Without a Wayland display to name, nor the runtime folder its socket would be in, there
-    // is no Wayland to find, and trying says so on stderr: go straight to X11, then to the
-    // no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins.
-    if (!SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // On Linux, without a Wayland display to name, nor the runtime folder its socket would be
+    // in, there is no Wayland to find, and trying says so on stderr: go straight to X11, then
+    // to the no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins. A
+    // browser has neither variable and only its own driver.
+    if (std::string(SDL_GetPlatform()) == "Linux" && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     std::unique_ptr<SdlContext> context;
     try {
         context = std::make_unique<SdlContext>(SDL_INIT_VIDEO);
