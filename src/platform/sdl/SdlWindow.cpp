@@ -108,7 +108,10 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     // Without a Wayland display to name, nor the runtime folder its socket would be in, there
     // is no Wayland to find, and trying says so on stderr: go straight to X11, then to the
     // no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins.
+    // A browser has neither, and only its own driver.
+#ifndef __EMSCRIPTEN__
     if (!SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
     std::unique_ptr<SdlContext> context;
     try {
         context = std::make_unique<SdlContext>(SDL_INIT_VIDEO);
