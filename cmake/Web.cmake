@@ -46,10 +46,10 @@ function(skypop_web_program target)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${CMAKE_CURRENT_BINARY_DIR}/assets SYMBOLIC)
 endfunction()
 
-# The game as a web page: plain static files in site/ that any static host serves. The art,
-# with the font the game draws with (taken from Debian's fonts-dejavu-core, never kept in the
-# clone), is packed by emscripten's file packager into skypop.data; index.html learns the
-# files' sizes for its loading bar.
+# The game as a web page: plain static files in site/ that any static host serves, and that a
+# phone keeps to play offline. The art, with the font the game draws with (taken from Debian's
+# fonts-dejavu-core, never kept in the clone), is packed by emscripten's file packager into
+# skypop.data; index.html learns the files' sizes for its loading bar.
 find_file(SKYPOP_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 function(skypop_web_page target)
@@ -63,8 +63,13 @@ function(skypop_web_page target)
       -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web_library_funcs.json
       "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
       "SHELL:--preload-file ${SKYPOP_WEB_FONT}@/assets/fonts/DejaVuSans-Bold.ttf")
-  add_custom_command(TARGET ${target} POST_BUILD
+  # The rest of the site (cmake/WebSite.cmake), made again whenever the program or a page file
+  # changes; sw.js is written last, so it stands for the whole.
+  file(GLOB page CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+  add_custom_command(OUTPUT ${site}/sw.js
       COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web -DSITE=${site}
               -DICON=${PROJECT_SOURCE_DIR}/assets/icon.svg -P ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
+      DEPENDS ${target} ${page} ${PROJECT_SOURCE_DIR}/assets/icon.svg ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
       VERBATIM)
+  add_custom_target(${target}_site ALL DEPENDS ${site}/sw.js)
 endfunction()

@@ -64,7 +64,33 @@
     if (options.indexOf(key) >= 0) args.push('--' + key, value);
   });
 
-  Promise.all([fetchWithProgress('skypop.wasm'), fetchWithProgress('skypop.data')]).then(function (files) {
+  // Our service worker (sw.js) keeps the game for offline play. A new version that finished
+  // installing while the last game ran takes over here, before this one begins, and the page
+  // loads again under it; should it not answer, this game starts on the version it has.
+  function takeOver() {
+    if (!('serviceWorker' in navigator)) return Promise.resolve();
+    var workers = navigator.serviceWorker;
+    return workers.getRegistration().then(function (registration) {
+      if (!registration || !registration.waiting || !workers.controller) return;
+      return new Promise(function (resolve) {
+        workers.addEventListener('controllerchange', function () { location.reload(); });
+        registration.waiting.postMessage('take-over');
+        setTimeout(resolve, 3000);
+      });
+    }).catch(function () {});
+  }
+
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(function (e) {
+      console.warn('The game is not kept for offline play: ' + e.message);
+    });
+  }
+
+  takeOver().then(function () {
+    keepForOffline();
+    return Promise.all([fetchWithProgress('skypop.wasm'), fetchWithProgress('skypop.data')]);
+  }).then(function (files) {
     window.Module = {
       canvas: canvas,
       arguments: args,

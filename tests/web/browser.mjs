@@ -110,3 +110,15 @@ export async function waitFor(what, check, timeout = 10000) {
     await new Promise((r) => setTimeout(r, 50));
   }
 }
+
+// Taps balloons in a game under way until one pops. A balloon moves between the question and
+// the touch, so it taps again until one is caught; an interstitial over the game (an earlier
+// page's close counts as a quit) is closed first.
+export async function popABalloon(page) {
+  const before = (await state(page)).game.score;
+  await waitFor('a balloon to pop', async () => {
+    const close = await where(page, 'CloseInterstitialButton');
+    for (const [x, y] of close.length ? close : await where(page, 'balloon')) await page.touchscreen.tap(x, y);
+    return (await state(page)).game.score > before;
+  }, 20000);
+}

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startService, launch, openPage, openGame, state, where, tap, waitFor } from './browser.mjs';
+import { root, startService, launch, openPage, openGame, state, where, tap, waitFor, popABalloon } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 let service, browser;
@@ -104,13 +104,7 @@ test('a tap path from the title to a popped balloon changes the score, and the b
   await waitFor('the game to start', async () => (await where(page, 'balloon')).length > 0);
   const before = (await state(page)).game.score;
   assert.equal(before, 0);
-  // A balloon moves between the question and the touch: tap again until one is caught. An
-  // earlier test's closed page counts as a quit, which brings an interstitial over the game.
-  await waitFor('a balloon to pop', async () => {
-    const close = await where(page, 'CloseInterstitialButton');
-    for (const [x, y] of close.length ? close : await where(page, 'balloon')) await page.touchscreen.tap(x, y);
-    return (await state(page)).game.score > before;
-  }, 20000);
+  await popABalloon(page);
   const best = (await state(page)).settings.MaxScore;
   assert.ok(best > 0);
   assert.deepEqual(page.problems, []);

@@ -35,6 +35,11 @@ EM_JS(void, mountPersistent, (const char* folder), {
             if (FS.isDir(stat.mode)) Module['skypopWalk'](path, visit);
         });
     };
+    // Without this the browser may clear the folder, best score and all, when the phone runs
+    // short of space. Refused or not there, the game plays on the same.
+    if (typeof navigator == 'object' && navigator.storage && navigator.storage.persist) {
+        navigator.storage.persist().catch(function() {});
+    }
     try {
         FS.mkdirTree(root);
         FS.mount(IDBFS, {}, root);
