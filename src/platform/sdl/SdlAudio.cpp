@@ -27,8 +27,10 @@ extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char
 // On a machine with no sound card ALSA's library prints eight lines on stderr while SDL looks
 // for a device; the game already says it plays silently, once, in its log. SDL loads the
 // library itself, so its error handler is set through the same library, opened by name (the
-// same copy SDL then gets) and kept open. Without ALSA there is nothing to quiet.
+// same copy SDL then gets) and kept open. Without ALSA there is nothing to quiet, and a
+// browser has none (nor dlopen: asking aborts the program).
 void quietAlsa() {
+#ifndef __EMSCRIPTEN__
     static const bool done = [] {
         void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!alsa) return false;
@@ -38,6 +40,7 @@ void quietAlsa() {
         return true;
     }();
     (void)done;
+#endif
 }
 }  // namespace
 

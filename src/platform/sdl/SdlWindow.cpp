@@ -107,8 +107,11 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
     // Without a Wayland display to name, nor the runtime folder its socket would be in, there
     // is no Wayland to find, and trying says so on stderr: go straight to X11, then to the
-    // no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins.
+    // no-display message. A driver the user asks for (SDL_VIDEODRIVER) still wins. A browser
+    // names neither and has its own driver alone.
+#ifndef __EMSCRIPTEN__
     if (!SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
     std::unique_ptr<SdlContext> context;
     try {
         context = std::make_unique<SdlContext>(SDL_INIT_VIDEO);
