@@ -44,11 +44,6 @@ async function shareThroughGate(page) {
   await tap(page, gate.answer);
 }
 
-async function popupText(page, name) {
-  const s = await state(page);
-  return s.objects?.find?.((o) => o.name === name);
-}
-
 // Width and height from a PNG's header, after its signature.
 function pngSize(bytes) {
   assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'a PNG signature');
@@ -77,6 +72,63 @@ test('where the browser shares files, the share sheet gets the picture and the w
   assert.deepEqual(pngSize(Buffer.from(got.bytes)), canvas);
   const s = await state(page);
   assert.match(got.text, new RegExp(`^I popped ${s.game.score} in Skypop! My best is \\d+\\.`));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// SKYPOP_SHOTS names a folder for the page as the player sees it, to be looked at by eye.
+async function shoot(page, name) {
+  const png = await page.screenshot();
+  if (process.env.SKYPOP_SHOTS) {
+    mkdirSync(process.env.SKYPOP_SHOTS, { recursive: true });
+    writeFileSync(join(process.env.SKYPOP_SHOTS, name + '.png'), png);
+  }
+  return png;
+}
+
+test('without the Web Share API the picture is downloaded and the words copied', async () => {
+  const page = await openGame(browser.context, service.origin, () => {
+    delete Navigator.prototype.share;
+    delete Navigator.prototype.canShare;
+  });
+  assert.equal(await page.evaluate(() => 'share' in navigator || 'canShare' in navigator), false);
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  const downloaded = page.waitForEvent('download');
+  await shareThroughGate(page);
+  const download = await downloaded;
+  assert.match(download.suggestedFilename(), /^skypop-\d{4}-\d\d-\d\d-\d{6}\.png$/);
+  const bytes = readFileSync(await download.path());
+  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepEqual(pngSize(bytes), canvas);
+  // The picture decodes, and is no blank: the game-over panel over the sky.
+  const colours = await page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height), g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, img.width, img.height).data, seen = new Set();
+    for (let i = 0; i < px.length; i += 4) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+    return seen.size;
+  }, bytes.toString('base64'));
+  assert.ok(colours > 100, `only ${colours} colours`);
+
+  const s = await state(page);
+  const words = await waitFor('the words on the clipboard', async () => {
+    const text = await page.evaluate(() => navigator.clipboard.readText());
+    return text !== 'nothing yet' && text;
+  });
+  assert.match(words, new RegExp(`^I popped ${s.game.score} in Skypop! My best is \\d+\\.`));
+  assert.deepEqual(s.sharedPosts, [{ picture: download.suggestedFilename(), text: words }]);
+
+  await shoot(page, 'share-popup-9x16');
+  await page.setViewportSize({ width: 960, height: 540 });
+  await page.waitForTimeout(300);
+  await shoot(page, 'share-popup-16x9');
+  for (const name of ['SharePostButton', 'CloseShareButton']) {
+    const [[x, y]] = await where(page, name);
+    assert.ok(x > 0 && x < 960 && y > 0 && y < 540, `${name} at ${x},${y}`);
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
