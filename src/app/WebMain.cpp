@@ -12,12 +12,15 @@
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/StateDump.h"
+#include "game/SharePopupScript.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/UIText.h"
 #include "platform/web/Page.h"
+#include "platform/web/WebSharing.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -73,6 +76,15 @@ std::string answer(const std::string& query) {
     return out + "]";
 }
 
+// The browser's later answer to a share, for the popup that asked, if it is still open.
+void shareAnswered(const ShareResult& result) {
+    Engine& e = *game->engine;
+    SharePopupScript* popup = e.get<SharePopupScript>(e.find("SharePopup"));
+    if (!popup) return;
+    popup->result = result;
+    if (auto* t = e.get<UIText>(popup->status)) t->text = result.message;
+}
+
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
     Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
     if (options.configFile) config = loadConfig(*options.configFile);
@@ -102,6 +114,8 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
     engine.setUrlOpener(createDesktopUrlOpener());
+    engine.setCanvasMaker(createCanvas);
+    engine.setSharing(std::make_unique<WebSharing>(shareAnswered));
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;
