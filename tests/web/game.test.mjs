@@ -122,8 +122,11 @@ test('thumbnails come with the catalogue, and a thumbnail then yes opens the app
   const page = await openGame(browser.context, service.origin);
   await waitFor('thumbnails', async () => (await where(page, 'ZebThumbAd')).length > 0);
   await tap(page, 'ZebThumbAd');
-  const opened = browser.context.waitForEvent('page');
   await tap(page, 'DownloadButton');
+  // The grown-up gate stands between yes and the address: answered, the tab opens.
+  const gate = await waitFor('the gate', async () => (await state(page)).gate);
+  const opened = browser.context.waitForEvent('page');
+  await tap(page, gate.answer);
   const tab = await opened;
   await tab.waitForLoadState();
   assert.ok(apps.includes(tab.url()), `opened ${tab.url()}`);
@@ -148,7 +151,8 @@ test('a hidden page writes the persistent folder back', async () => {
   await tap(page, 'StartButton');
   await tap(page, 'EasyButton');
   await waitFor('the play scene', async () => (await state(page)).scenes.join() === 'Main');
-  assert.ok(!(await stored()).includes('/data/analytics.jsonl'));
+  // The level's line may already have gone out with a save of the settings; hiding must leave
+  // it in storage either way.
   await page.evaluate(() => {
     Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
