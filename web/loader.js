@@ -75,7 +75,8 @@
       return new Promise(function (resolve) {
         workers.addEventListener('controllerchange', function () { location.reload(); });
         registration.waiting.postMessage('take-over');
-        setTimeout(resolve, 3000);
+        // A busy phone may take a few seconds to switch; the loading bar shows meanwhile.
+        setTimeout(resolve, 10000);
       });
     }).catch(function () {});
   }
