@@ -35,6 +35,7 @@
 #include "support/PictureBytes.h"
 #include "support/ReadAll.h"
 #include "support/TestHttpServer.h"
+#include "support/ZipMaker.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -101,32 +102,6 @@ void writeZip(const fs::path& file, const std::vector<Entry>& entries) {
     if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
-    return v;
-}
-uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
-void putLe32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
-}
-
-// Makes the entry's headers, local and central, claim it unpacks to `bytes`.
-void declareSize(const fs::path& file, const std::string& name, uint32_t bytes) {
-    std::string zip = sky::test::readAll(file);
-    const size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
-    size_t at = le32(zip, eocd + 16);
-    for (uint16_t n = le16(zip, eocd + 10); n > 0; --n) {
-        const uint16_t nameLen = le16(zip, at + 28);
-        if (zip.compare(at + 46, nameLen, name) == 0) {
-            putLe32(zip, at + 24, bytes);
-            putLe32(zip, le32(zip, at + 42) + 22, bytes);
-        }
-        at += 46 + nameLen + le16(zip, at + 30) + le16(zip, at + 32);
-    }
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << zip;
-}
-
 std::string adsJson(int count, const std::string& name, size_t padTo = 0) {
     nlohmann::json list = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
@@ -171,7 +146,7 @@ std::vector<Catalogue> catalogues() {
              std::vector<Entry> entries = goodEntries();
              entries.push_back({"zeros.bin", {}, 3 * kGiB});
              writeZip(zip, entries);
-             declareSize(zip, "zeros.bin", 1000);
+             sky::test::declareSize(zip, 1000, "zeros.bin");
          }},
         {"80 entries of 8 MiB",
          [](const fs::path& zip) {

@@ -48,17 +48,31 @@ inline void damage(const std::filesystem::path& file, const std::string& needle)
 }
 
 // Sets the sizes an entry declares, in its local header and in the directory, as a hostile
-// archive may: the bytes inflate to far more than the directory says. The archive's one entry.
-inline void declareSize(const std::filesystem::path& file, uint32_t size) {
-    std::string bytes = readAll(file);
-    auto patch = [&](const char* signature, size_t offset) {
-        const size_t at = bytes.find(signature);
-        if (at == std::string::npos) throw std::runtime_error("no zip header to patch");
-        for (int k = 0; k < 4; ++k) bytes[at + offset + size_t(k)] = char((size >> (8 * k)) & 0xff);
+// archive may: the bytes inflate to far more than the directory says. The entry named, or the
+// first one.
+inline void declareSize(const std::filesystem::path& file, uint32_t size, const std::string& name = "") {
+    std::string zip = readAll(file);
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | uint8_t(zip[at + size_t(k)]);
+        return v;
     };
-    patch("PK\x03\x04", 22);
-    patch("PK\x01\x02", 24);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    auto put = [&](size_t at) {
+        for (int k = 0; k < 4; ++k) zip[at + size_t(k)] = char((size >> (8 * k)) & 0xff);
+    };
+    const size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+    if (eocd == std::string::npos) throw std::runtime_error("no zip directory to patch");
+    size_t at = le(eocd + 16, 4);
+    for (uint32_t n = le(eocd + 10, 2); n > 0; --n) {
+        const uint32_t nameLen = le(at + 28, 2);
+        if (name.empty() || zip.compare(at + 46, nameLen, name) == 0) {
+            put(at + 24);                // the directory's uncompressed size
+            put(le(at + 42, 4) + 22);    // the local header's
+            if (name.empty()) break;
+        }
+        at += 46 + nameLen + le(at + 30, 2) + le(at + 32, 2);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << zip;
 }
 
 }  // namespace sky::test

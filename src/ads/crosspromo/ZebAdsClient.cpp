@@ -74,6 +74,14 @@ json readCatalogue(const fs::path& file) {
     return list;
 }
 
+std::string text(const json& ad, const char* key) {
+    auto it = ad.find(key);
+    return it != ad.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// "Image" may be a name, a path or a web address: the file is what follows its last "/".
+std::string imageFileName(const std::string& image) { return image.substr(image.rfind('/') + 1); }
+
 struct FileMark {
     uint32_t crc = 0;
     uint64_t size = 0;
@@ -86,28 +94,24 @@ using Manifest = std::map<std::string, FileMark>;
 // catalogue is Ads.json and the pictures it names.
 Manifest readManifest(const fs::path& dir) {
     Manifest m;
+    auto keep = [&](const std::string& path, FileMark mark) {
+        if (auto clean = normalisedEntryName(path); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
+            m[*clean] = mark;
+    };
     std::ifstream in(dir / kManifest);
     if (in) {
         uint32_t crc;
         uint64_t size;
         std::string path;
-        while (in >> crc >> size && std::getline(in >> std::ws, path))
-            if (auto clean = normalisedEntryName(path); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
-                m[*clean] = {crc, size, true};
+        while (in >> crc >> size && std::getline(in >> std::ws, path)) keep(path, {crc, size, true});
         return m;
     }
     std::error_code ec;
     if (!fs::is_regular_file(dir / "Ads.json", ec)) return m;
     m["Ads.json"] = {};
     try {
-        for (const json& ad : readCatalogue(dir / "Ads.json")) {
-            auto it = ad.is_object() ? ad.find("Image") : ad.end();
-            if (it == ad.end() || !it->is_string()) continue;
-            const std::string image = it->get<std::string>();
-            const std::string name = image.substr(image.rfind('/') + 1);
-            if (auto clean = normalisedEntryName(name); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
-                m[*clean] = {};
-        }
+        for (const json& ad : readCatalogue(dir / "Ads.json"))
+            if (ad.is_object()) keep(imageFileName(text(ad, "Image")), {});
     } catch (const std::exception&) {
         // An unreadable old catalogue: its Ads.json is all we know of it.
     }
@@ -476,10 +480,6 @@ void ZebAdsClient::checkCatalogueJson(const fs::path& file) { readCatalogue(file
 
 namespace {
 
-std::string text(const json& ad, const char* key) {
-    auto it = ad.find(key);
-    return it != ad.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // An integer, as a number or as numeric text; anything else reads as 0.
 int32_t integer(const json& ad, const char* key) {
@@ -511,8 +511,7 @@ std::vector<ZebAdsClient::AdRef> readQueue(Engine& e, AdType type) {
         info->appName = cutWithEllipsis(text(ad, "AppName"), ZebAdsClient::kMaxAppNameChars);
         info->adType = type;
         info->adUrl = text(ad, "AppUrl");
-        const std::string image = text(ad, "Image");
-        info->imageFilename = image.substr(image.rfind('/') + 1);
+        info->imageFilename = imageFileName(text(ad, "Image"));
         info->width = integer(ad, "ImageWidth");
         info->height = integer(ad, "ImageHeight");
         out.push_back(std::move(info));

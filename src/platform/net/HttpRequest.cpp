@@ -12,8 +12,6 @@ namespace sky {
 
 namespace {
 
-// Real reason phrases are a few words.
-constexpr size_t kReasonMaxBytes = 128;
 // What one poll takes in at most: a fast link (or a server on this machine) would otherwise
 // hand a whole archive to one frame. A waiting poll takes everything.
 constexpr size_t kReceiveBytesPerPoll = 512 * 1024;

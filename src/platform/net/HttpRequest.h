@@ -42,7 +42,9 @@ public:
     bool poll();
     bool isDone() const { return done_; }
     // Empty on success. Otherwise the network layer's message, or for an HTTP status of 400
-    // or above the number and its reason phrase, as in "404 Not Found".
+    // or above the number and its reason phrase, as in "404 Not Found". The phrase is the
+    // server's text bound for the log: escaped, and cut past this (real ones are a few words).
+    static constexpr size_t kReasonMaxBytes = 128;
     const std::string& error() const { return error_; }
     long status() const { return status_; }
     const std::vector<unsigned char>& body() const { return body_; }

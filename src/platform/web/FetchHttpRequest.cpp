@@ -15,8 +15,6 @@ namespace sky {
 
 namespace {
 
-constexpr size_t kReasonMaxBytes = 128;
-
 // Closing a fetch that has not reached its done state calls its error handler, which would
 // close it again: by then it has ended, and no one is to be told.
 void closeEnded(emscripten_fetch_t* f) {
@@ -66,7 +64,7 @@ struct HttpRequest::Impl {
             // The phrase is the server's text and goes into the log: escaped, and cut short.
             error = std::to_string(status);
             const std::string reason(f->statusText, strnlen(f->statusText, sizeof f->statusText));
-            if (!reason.empty()) error.append(" ").append(printable(reason, kReasonMaxBytes));
+            if (!reason.empty()) error.append(" ").append(printable(reason, HttpRequest::kReasonMaxBytes));
         } else if (f->numBytes > maxBody) {
             error = "the catalogue is larger than " + std::to_string(maxBody) + " bytes";
         } else {
