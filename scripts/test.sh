@@ -21,10 +21,7 @@ status=0
 for preset in "${presets[@]}"; do
   echo "== tests: $preset"
   if [ "$preset" = web ]; then
-    ctest --preset web -j "$jobs" -E Web.PlaysInChromium || status=1
-    # The page in Chromium: two of its tests miss now and then on a loaded machine (see the
-    # issue notes), so until they are mended their result is reported, not counted.
-    ctest --preset web -R Web.PlaysInChromium --output-on-failure || echo "== web: the browser tests in Chromium FAILED (reported, not counted)"
+    ctest --preset web -j "$jobs" --output-on-failure || status=1
     continue
   fi
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j "$jobs" || status=1

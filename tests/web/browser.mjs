@@ -70,11 +70,20 @@ export async function openPage(context, origin, before) {
   return page;
 }
 
+// Waits are for conditions, never for a fixed time, and generous: a machine with two busy
+// cores takes several times as long as a quiet one.
+const patience = 30000;
+
+// Until the page's game has drawn its first picture (again, after a reload).
+export function firstFrame(page) {
+  return page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
+                              { timeout: 2 * patience });
+}
+
 // The game, once its first picture is drawn.
 export async function openGame(context, origin, before) {
   const page = await openPage(context, origin, before);
-  await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
-                             { timeout: 20000 });
+  await firstFrame(page);
   return page;
 }
 
@@ -91,7 +100,7 @@ export async function where(page, name) {
 }
 
 // Waits for the object (or tag) to be in view, then touches it with a finger.
-export async function tap(page, name, timeout = 10000) {
+export async function tap(page, name, timeout = patience) {
   const until = Date.now() + timeout;
   for (;;) {
     const points = await where(page, name);
@@ -101,7 +110,7 @@ export async function tap(page, name, timeout = 10000) {
   }
 }
 
-export async function waitFor(what, check, timeout = 10000) {
+export async function waitFor(what, check, timeout = patience) {
   const until = Date.now() + timeout;
   for (;;) {
     const value = await check();
@@ -120,5 +129,5 @@ export async function popABalloon(page) {
     const close = await where(page, 'CloseInterstitialButton');
     for (const [x, y] of close.length ? close : await where(page, 'balloon')) await page.touchscreen.tap(x, y);
     return (await state(page)).game.score > before;
-  }, 20000);
+  }, 2 * patience);
 }

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startService, launch, openPage, openGame, state, where, tap, waitFor, popABalloon } from './browser.mjs';
+import { root, startService, launch, openPage, openGame, state, where, tap, waitFor, popABalloon, firstFrame } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 let service, browser;
@@ -110,7 +110,7 @@ test('a tap path from the title to a popped balloon changes the score, and the b
   assert.deepEqual(page.problems, []);
 
   await page.reload();
-  await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0);
+  await firstFrame(page);
   assert.ok((await state(page)).settings.MaxScore >= best, 'the best score came back after the reload');
   assert.deepEqual(page.problems, []);
   await page.close();

@@ -7,7 +7,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, appendFileSync
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { root, startService, launch, openGame, state, tap, waitFor, popABalloon } from './browser.mjs';
+import { root, startService, launch, openGame, state, tap, waitFor, popABalloon, firstFrame } from './browser.mjs';
 
 const built = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 
@@ -80,8 +80,7 @@ test('kept by the service worker, the game starts with the network off, best sco
 
     await copy.browser.context.setOffline(true);
     await page.reload();
-    await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
-                               { timeout: 20000 });
+    await firstFrame(page);
     assert.equal((await state(page)).settings.MaxScore, best);
     await tap(page, 'StartButton');
     await waitFor('the level screen', async () => (await state(page)).scenes.join() === 'Level');
@@ -105,17 +104,19 @@ test('a new version takes over at the next start and the old cache goes; a broke
     const second = copy.rebuild((web) => appendFileSync(join(web, 'style.css'), '/* second */\n'));
     page = await openGame(context, origin);
     // The browser checks for a new worker as a page opens, but not again so soon after the
-    // last check: this asks, as a start on the next day would.
+    // last check: this asks, as a start on the next day would. Chromium holds back an update of a
+    // registration while a page of it is open, for about a minute here, whether this asks or
+    // not (the call, or the wait after it, takes that long), so each is given two.
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
     await waitFor('the new version to wait', () =>
-      page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null), 30000);
+      page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null), 120000);
     // This game goes on with the version it started with.
     assert.doesNotMatch(await page.evaluate(() => fetch('style.css').then((r) => r.text())), /second/);
     await page.close();
 
     page = await openGame(context, origin);
     await waitFor('the new version to take over', async () =>
-      (await cacheNames(page).catch(() => [])).join() === 'skypop-' + second, 30000);
+      (await cacheNames(page).catch(() => [])).join() === 'skypop-' + second, 120000);
     assert.match(await page.evaluate(() => fetch('style.css').then((r) => r.text())), /second/);
     assert.deepEqual(page.problems, []);
 
