@@ -53,10 +53,10 @@ export async function launch() {
   };
 }
 
-// A page of `context` at the game's address; `before` runs in it ahead of the page's own
-// scripts. Every console error and uncaught exception of the page lands in page.problems, every
+// A page of `context` at the game's address, its catalogue from `adService` (the page's own
+// origin unless told); `before` runs in it ahead of the page's own scripts. Every console error and uncaught exception of the page lands in page.problems, every
 // warning in page.warnings.
-export async function openPage(context, origin, before) {
+export async function openPage(context, origin, before, adService = origin) {
   const page = await context.newPage();
   page.problems = [];
   page.warnings = [];
@@ -66,16 +66,20 @@ export async function openPage(context, origin, before) {
   });
   page.on('pageerror', (e) => page.problems.push(e.message));
   if (before) await page.addInitScript(before);
-  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin));
+  await page.goto(origin + '/?ad-service=' + encodeURIComponent(adService));
   return page;
 }
 
 // The game, once its first picture is drawn.
-export async function openGame(context, origin, before) {
-  const page = await openPage(context, origin, before);
+export async function openGame(context, origin, before, adService = origin) {
+  const page = await openPage(context, origin, before, adService);
+  await firstFrame(page);
+  return page;
+}
+
+export async function firstFrame(page) {
   await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null,
                              { timeout: 20000 });
-  return page;
 }
 
 export async function state(page) {
