@@ -26,6 +26,10 @@ if (!existsSync(nginx)) {
   console.log('nginx is not installed (scripts/install-deps.sh installs it): skipped');
   process.exit(77);
 }
+if (!existsSync(join(published, 'skypop.zip'))) {
+  console.error(`no published catalogue in ${published}: build the release preset first`);
+  process.exit(1);
+}
 const big = ['skypop.wasm', 'skypop.data', 'skypop.js'];
 
 // The site and the archives copied where nginx's workers may read them, whoever they run as.
