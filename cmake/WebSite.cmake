@@ -30,6 +30,14 @@ foreach(icon "192;${ICON};icon-192" "512;${ICON};icon-512" "512;${SITE}.maskable
 endforeach()
 file(REMOVE ${SITE}.maskable.svg)
 
+# NAME.gz beside each big file, for a host that sends it as it is to a browser that takes gzip
+# (nginx's gzip_static): the program and the art shrink to a quarter to a half, at no cost per
+# request. No name or time in them (-n), so the same build gives the same bytes.
+find_program(GZIP gzip REQUIRED)
+foreach(name skypop.wasm skypop.data skypop.js)
+  execute_process(COMMAND ${GZIP} -9nc ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
 # Everything the game needs to start with no network, each with its hash; the version follows
 # them all, so any changed file makes a new one.
 set(precache "")

@@ -38,4 +38,4 @@ http {
     include $work/skypop.conf;
 }
 EOF
-exec "$nginx" -p "$work" -c "$work/nginx.conf" -e "$work/error.log"
+exec env -u NGINX "$nginx" -p "$work" -c "$work/nginx.conf" -e "$work/error.log"

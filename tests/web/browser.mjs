@@ -53,10 +53,11 @@ export async function launch() {
   };
 }
 
-// A page of `context` at the game's address; `before` runs in it ahead of the page's own
-// scripts. Every console error and uncaught exception of the page lands in page.problems, every
-// warning in page.warnings.
-export async function openPage(context, origin, before) {
+// A page of `context` at the game's address, its catalogue from `adService` (the page's own
+// origin unless told); `before` runs in it ahead of the page's own scripts. Every console
+// error and uncaught exception of the page lands in page.problems, every warning in
+// page.warnings.
+export async function openPage(context, origin, before, adService = origin) {
   const page = await context.newPage();
   page.problems = [];
   page.warnings = [];
@@ -66,7 +67,7 @@ export async function openPage(context, origin, before) {
   });
   page.on('pageerror', (e) => page.problems.push(e.message));
   if (before) await page.addInitScript(before);
-  await page.goto(origin + '/?ad-service=' + encodeURIComponent(origin));
+  await page.goto(origin + '/?ad-service=' + encodeURIComponent(adService));
   return page;
 }
 
@@ -81,8 +82,8 @@ export function firstFrame(page) {
 }
 
 // The game, once its first picture is drawn.
-export async function openGame(context, origin, before) {
-  const page = await openPage(context, origin, before);
+export async function openGame(context, origin, before, adService = origin) {
+  const page = await openPage(context, origin, before, adService);
   await firstFrame(page);
   return page;
 }
