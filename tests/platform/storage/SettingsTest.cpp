@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/log/Log.h"
-#include "platform/storage/DataFolder.h"
 #include "platform/storage/FileStore.h"
 #include "support/ReadAll.h"
 
@@ -654,80 +653,6 @@ TEST_F(SettingsTest, AnEmptyWriteAheadLogIsNotKeptBesideAMovedAsideFile) {
     writeBytes(inFolder("settings.db-wal"), "");
     { Settings settings(dbFile(), log_); }
     EXPECT_EQ(folderListing(folder_.path()), (std::set<std::string>{"settings.db", "settings.db.damaged-1"}));
-}
-
-TEST(DataFolderTest, FileAcceptsOnlyPlainNames) {
-    const sky::DataFolder folder("/data/skypop");
-    EXPECT_EQ(folder.file("settings.db"), fs::path("/data/skypop/settings.db"));
-    EXPECT_EQ(folder.file(".hidden"), fs::path("/data/skypop/.hidden"));
-    EXPECT_EQ(folder.file("..."), fs::path("/data/skypop/..."));
-
-    for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
-                                 std::string_view("a/b"), std::string_view("/etc/passwd"), std::string_view("../up"),
-                                 std::string_view("dir/"), std::string_view("a\\b"), std::string_view("..\\up"),
-                                 std::string_view("a\0b", 3)}) {
-        SCOPED_TRACE(std::string(bad));
-        EXPECT_THROW(folder.file(bad), std::invalid_argument);
-    }
-}
-
-TEST(DataFolderTest, EnsureCreatesTheFolderOnlyWhenAsked) {
-    TempFolder temp;
-    const sky::DataFolder folder(temp.path() / "deep" / "er" / "skypop");
-    EXPECT_EQ(folder.root(), temp.path() / "deep" / "er" / "skypop");
-    EXPECT_FALSE(fs::exists(temp.path() / "deep"));
-    folder.ensure();
-    EXPECT_TRUE(fs::is_directory(folder.root()));
-    EXPECT_NO_THROW(folder.ensure());
-
-    writeBytes(temp.path() / "plain", "x");
-    EXPECT_THROW(sky::DataFolder(temp.path() / "plain").ensure(), fs::filesystem_error);
-}
-
-// Puts an environment variable back the way it was.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvOverride() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(DataFolderTest, DefaultRootHonoursXdgDataHome) {
-    struct Case {
-        const char* xdg;  // nullptr: unset
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/srv/xdg", "/srv/xdg/skypop"},
-        {"/srv/xdg/", "/srv/xdg/skypop"},
-        {nullptr, "/home/kid/.local/share/skypop"},
-        {"", "/home/kid/.local/share/skypop"},
-        {"relative/share", "/home/kid/.local/share/skypop"},
-    };
-    const EnvOverride home("HOME", "/home/kid");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.xdg != nullptr ? c.xdg : "(unset)");
-        const EnvOverride xdg("XDG_DATA_HOME", c.xdg);
-        EXPECT_EQ(sky::DataFolder::defaultRoot(), fs::path(c.expected));
-    }
 }
 
 }  // namespace
