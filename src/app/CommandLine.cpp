@@ -57,7 +57,7 @@ std::string versionText() { return "skypop " SKYPOP_VERSION_TEXT "\n"; }
 
 Options parseCommandLine(const std::vector<std::string>& args) {
     Options o;
-    o.dataDir = DataFolder::defaultRoot();
+    o.dataDir = defaultDataFolder();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {

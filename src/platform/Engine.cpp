@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
+#include "platform/storage/SqliteSettingsFile.h"
 #include "platform/ui/UIText.h"
 
 namespace sky {
@@ -25,7 +26,10 @@ Engine::~Engine() {
 }
 
 Settings& Engine::settings() {
-    if (!settings_) settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", log_, fileStore_);
+    if (!settings_) {
+        auto file = std::make_unique<SqliteSettingsFile>(options_.dataDir / "settings.db", fileStore_);
+        settings_ = std::make_unique<Settings>(std::move(file), log_);
+    }
     return *settings_;
 }
 

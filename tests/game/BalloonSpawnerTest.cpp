@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
+#include "support/SettingsProbe.h"
 
 namespace sky::test {
 namespace {
@@ -141,7 +142,7 @@ TEST_F(PlayScene, BestScoreIsStoredTheMomentItIsPassedAndSurvivesARestart) {
     spawner->AddScore(5);
     EXPECT_EQ(spawner->maxScore, 45);
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
-    EXPECT_FALSE(engine->settings().hasPending()) << "written at once";
+    EXPECT_FALSE(hasPending(engine->settings())) << "written at once";
     restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
 }
@@ -188,7 +189,7 @@ struct OtherConnection {
 TEST_F(PlayScene, RecordsUnderAnotherProgramsWriteLockKeepThePaceAndLandOnceItIsReleased) {
     load();
     dismissOverlay();
-    OtherConnection other(engine->settings().file());
+    OtherConnection other(engine->dataDir() / "settings.db");
     other.exec("BEGIN IMMEDIATE");
     other.exec("INSERT INTO settings VALUES ('theirs', 1)");
     const auto started = std::chrono::steady_clock::now();
@@ -201,7 +202,7 @@ TEST_F(PlayScene, RecordsUnderAnotherProgramsWriteLockKeepThePaceAndLandOnceItIs
     EXPECT_EQ(spawner->maxScore, 150);
     other.exec("COMMIT");
     frames(1);
-    EXPECT_FALSE(engine->settings().hasPending());
+    EXPECT_FALSE(hasPending(engine->settings()));
     EXPECT_EQ(other.storedBest(), 150);
 }
 

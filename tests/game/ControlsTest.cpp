@@ -6,6 +6,7 @@
 #include "game/PauseButtonScript.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
+#include "support/SettingsProbe.h"
 
 namespace sky::test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(Controls, MusicTogglesStoresAtOnceAndIgnoresPressesWhilePaused) {
     EXPECT_EQ(music()->currentState, 1);
     EXPECT_EQ(volume(), 0.0f);
     EXPECT_EQ(buttonPicture(), off);
-    EXPECT_FALSE(engine->settings().hasPending()) << "written to disk at once";
+    EXPECT_FALSE(hasPending(engine->settings())) << "written to disk at once";
     EXPECT_EQ(engine->settings().getInt("MusicState"), 1);
 
     tap("PauseButton");

@@ -8,6 +8,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
+#include "support/SettingsProbe.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -458,7 +459,7 @@ TEST_F(EngineCore, ApplicationQuitRunsQuitStepsOnceAndSaves) {
     frames(1);
     engine->applicationQuit();
     EXPECT_EQ(std::count(log.begin(), log.end(), "a quit"), 1);
-    EXPECT_FALSE(engine->settings().hasPending());
+    EXPECT_FALSE(hasPending(engine->settings()));
 }
 
 TEST(RandomTest, AFixedSeedGivesTheSameNumbersOnEveryPlatform) {

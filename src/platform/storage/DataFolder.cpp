@@ -1,10 +1,7 @@
 #include "platform/storage/DataFolder.h"
 
 #include <cstdlib>
-#include <stdexcept>
-#include <string>
 #include <system_error>
-#include <utility>
 
 #if __has_include(<pwd.h>) && __has_include(<unistd.h>)
 #include <pwd.h>
@@ -44,21 +41,7 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
-DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {}
-
-const std::filesystem::path& DataFolder::root() const { return root_; }
-
-std::filesystem::path DataFolder::file(std::string_view name) const {
-    // A NUL would silently cut the name short in every system call, so it is as bad as a slash.
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
-        throw std::invalid_argument("DataFolder: not a plain file name: \"" + std::string(name) + "\"");
-    }
-    return root_ / std::filesystem::path(std::string(name));
-}
-
-void DataFolder::ensure() const { std::filesystem::create_directories(root_); }
-
-std::filesystem::path DataFolder::defaultRoot() {
+std::filesystem::path defaultDataFolder() {
     if (auto xdg = absoluteFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg / "skypop";
     if (auto home = homeFolder(); !home.empty()) return home / ".local" / "share" / "skypop";
     // No home at all: the game should still start, so keep the data somewhere writable.

@@ -1,16 +1,12 @@
 #pragma once
-// The player's stored settings (volume, chosen balloon colours, parent options...), kept in one
-// small SQLite file.
+// The player's stored settings (the best score, the music choice, a few counters), kept in one
+// SettingsFile.
 //
 // Every row is loaded into memory when the file is opened, so reads never touch the disk and are
 // cheap enough to do every frame. Writes change memory at once and stay pending until save(), which
-// commits them all in one transaction. On the desktop's disk the file uses WAL with
-// synchronous=NORMAL: a commit costs no fsync, so it does not stall a frame, and once save() returns
-// the data is in the OS and survives the game being killed (only a power cut can lose the last
-// commit). Its FileStore chooses the journal mode and hears of every commit (the browser's
-// persistent folder is written back then).
+// writes them all in one batch.
 //
-// A file that is not a usable settings database is never repaired in place or deleted: it is moved
+// A file that is not a usable settings file is never repaired in place or deleted: it is moved
 // aside next to the original so nothing is lost, the log says so, and the game starts from defaults.
 //
 // Another copy of the game (or a tool) may hold the file's lock at any time. The game's thread
@@ -19,7 +15,6 @@
 // still read (as it stands on disk), so the player sees their values either way.
 //
 // One Settings object per file, used from one thread.
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,24 +23,25 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/storage/SettingsFile.h"
 
 namespace sky {
 
-class FileStore;
 class Log;
+
+namespace test {
+struct SettingsProbe;
+}
 
 class Settings {
 public:
-    using Value = std::variant<int, std::string>;
+    using Value = SettingsFile::Value;
 
-    // Opens or creates the file (its folder too). Never throws for a missing, damaged or locked
-    // file: those are reported to the log and the game runs on what could be read, else defaults.
-    Settings(std::filesystem::path file, Log& log, std::shared_ptr<FileStore> store = {});
+    // Opens the file. Never throws for a missing, damaged or locked file: those are reported to
+    // the log and the game runs on what could be read, else defaults.
+    Settings(std::unique_ptr<SettingsFile> file, Log& log);
     ~Settings();  // saves pending writes, waiting a little for a lock since no frame is left to stall
 
     Settings(const Settings&) = delete;
@@ -57,7 +53,6 @@ public:
     // integer.
     int getInt(std::string_view key, int defaultValue = 0) const;
     std::string getString(std::string_view key, std::string_view defaultValue = "") const;
-    bool hasKey(std::string_view key) const;  // only keys with a value the game can read
 
     // Visible to reads at once; written to the file by the next save().
     void setInt(std::string_view key, int value);
@@ -68,11 +63,10 @@ public:
     // written a higher one), and reads take the larger afterwards.
     void raiseInt(std::string_view key, int value);
 
-    // Commits every pending write in one transaction. On failure the reason goes to the log (once
-    // for a run of the same failure) and the writes stay pending, so the next save() tries again.
+    // Writes every pending change in one batch. On failure the reason goes to the log (once for a
+    // run of the same failure) and the writes stay pending, so the next save() tries again.
     // Never throws and never waits for a lock.
     void save();
-    bool hasPending() const;
 
     // Once a frame: finishes what a lock held up, a save that failed or a file that could not
     // be opened. Does nothing otherwise, so it costs nothing in the common case.
@@ -86,47 +80,29 @@ public:
 
     // Every readable key, saved or pending, sorted by key.
     std::vector<std::pair<std::string, Value>> all() const;
-    const std::filesystem::path& file() const;
 
 private:
-    struct Failure {
-        bool damaged = false;  // the file itself is unusable, as opposed to locked or unreachable
-        std::string reason;
-        int code = 0;
-    };
+    friend struct test::SettingsProbe;
     enum class Write { Set, Raise };  // a deleted key is one with no value left
 
-    std::optional<Failure> open();
-    std::optional<Failure> load(sqlite3* db);
-    std::optional<Failure> prepareForWrites();
-    std::optional<std::filesystem::path> moveAside(std::string& error) const;
-    void cannotOpen(const Failure& failure);
-    bool readAsItStands();  // true when the file could be read
-    std::optional<Failure> writePending();
-    std::optional<Failure> raise(const std::string& key, int value);
+    std::optional<SettingsFile::Failure> open(int waitMs);
+    void cannotOpen(const SettingsFile::Failure& failure);
     void saveWaiting(int milliseconds);
     void set(std::string_view key, Value value, Write write = Write::Set);
     void cannotKeep(const std::string& reason, bool forNow = false);
-    void close();
 
-    std::filesystem::path file_;
+    std::unique_ptr<SettingsFile> file_;
     Log& log_;
-    std::shared_ptr<FileStore> store_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* erase_ = nullptr;
-    sqlite3_stmt* select_ = nullptr;
-    std::map<std::string, Value, std::less<>> values_;
+    SettingsFile::Values values_;
     std::map<std::string, Write, std::less<>> pending_;  // keys whose row must be rewritten or removed
-    int busyTimeoutMs_ = 0;     // how long the next SQLite call may wait for a lock
+    // Rows holding values we cannot represent. They stay untouched in the file, but deleteKey()
+    // must still be able to remove them.
+    std::set<std::string, std::less<>> unreadable_;
     bool reopen_ = false;       // the file was locked when opened: open it again when it is free
     bool retrySave_ = false;    // a save met a lock: write as soon as the file takes writes
     std::string lastFailure_;   // the save failure already logged
     std::optional<std::pair<std::string, bool>> cannotKeep_;  // the reason, and whether for now
     std::function<void(const std::string&, bool)> onCannotKeep_;
-    // Rows holding values we cannot represent. They stay untouched in the file, but deleteKey()
-    // must still be able to remove them.
-    std::set<std::string, std::less<>> unreadable_;
 };
 
 }  // namespace sky

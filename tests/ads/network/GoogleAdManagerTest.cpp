@@ -9,6 +9,7 @@
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
 #include "support/CaseName.h"
+#include "support/SettingsProbe.h"
 
 namespace sky::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(NetworkAdsTest, TheFirstStartAfterAQuitRequestsOneInterstitialAndLaterSta
 
 TEST_F(NetworkAdsTest, AStartWithoutAQuitBeforeItRequestsNothingAndWritesNothing) {
     engine->loadSceneNow("Ads");
-    EXPECT_FALSE(engine->settings().hasKey("msLoad"));
+    EXPECT_FALSE(hasKey(engine->settings(), "msLoad"));
     engine->settings().setInt("msLoad", 2);
     engine->loadSceneNow("Ads");
     EXPECT_EQ(network->interstitialCount(), 0u);

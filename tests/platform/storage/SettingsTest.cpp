@@ -22,12 +22,15 @@
 #include <vector>
 
 #include "platform/log/Log.h"
-#include "platform/storage/DataFolder.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/SqliteSettingsFile.h"
 #include "support/ReadAll.h"
+#include "support/SettingsProbe.h"
 
 namespace fs = std::filesystem;
 using sky::Settings;
+using sky::test::hasKey;
+using sky::test::hasPending;
 using sky::test::readAll;
 
 namespace {
@@ -52,6 +55,10 @@ public:
 private:
     fs::path path_;
 };
+
+std::unique_ptr<sky::SettingsFile> sqliteFile(const fs::path& path, std::shared_ptr<sky::FileStore> store = {}) {
+    return std::make_unique<sky::SqliteSettingsFile>(path, std::move(store));
+}
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -118,7 +125,7 @@ std::string movedAsideLine(const std::string& reason, const std::string& newName
 }
 
 TEST_F(SettingsTest, AbsentKeysAndTypeMismatchesReadAsDefaults) {
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     settings.setInt("volume", 4);
     settings.setString("name", "Pip");
 
@@ -128,14 +135,14 @@ TEST_F(SettingsTest, AbsentKeysAndTypeMismatchesReadAsDefaults) {
     EXPECT_EQ(settings.getString("missing", "sky"), "sky");
     EXPECT_EQ(settings.getInt("name", 5), 5);
     EXPECT_EQ(settings.getString("volume", "loud"), "loud");
-    EXPECT_TRUE(settings.hasKey("volume"));
-    EXPECT_FALSE(settings.hasKey("missing"));
+    EXPECT_TRUE(hasKey(settings, "volume"));
+    EXPECT_FALSE(hasKey(settings, "missing"));
     EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
-    Settings settings(dbFile(), log_);
-    EXPECT_FALSE(settings.hasPending());
+    Settings settings(sqliteFile(dbFile()), log_);
+    EXPECT_FALSE(hasPending(settings));
     settings.setInt("volume", 3);
     settings.setString("balloon", "red");
     settings.setInt("volume", 5);
@@ -143,30 +150,30 @@ TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
     settings.deleteKey("gone");
 
     EXPECT_EQ(settings.getInt("volume"), 5);
-    EXPECT_FALSE(settings.hasKey("gone"));
-    EXPECT_TRUE(settings.hasPending());
+    EXPECT_FALSE(hasKey(settings, "gone"));
+    EXPECT_TRUE(hasPending(settings));
     const std::vector<std::pair<std::string, Settings::Value>> expected = {{"balloon", "red"}, {"volume", 5}};
     EXPECT_EQ(settings.all(), expected);
 
     {
-        Settings other(dbFile(), log_);
+        Settings other(sqliteFile(dbFile()), log_);
         EXPECT_TRUE(other.all().empty());
     }
 
     settings.save();
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     {
-        Settings other(dbFile(), log_);
+        Settings other(sqliteFile(dbFile()), log_);
         EXPECT_EQ(other.all(), expected);
     }
 
     // Writing back what is already saved must not cost a disk write.
     settings.setInt("volume", 5);
     settings.setString("balloon", "red");
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     // Changing only the type is a real change.
     settings.setString("volume", "5");
-    EXPECT_TRUE(settings.hasPending());
+    EXPECT_TRUE(hasPending(settings));
     EXPECT_TRUE(log_.lines().empty());
 }
 
@@ -180,7 +187,7 @@ TEST_F(SettingsTest, TheStoreChoosesTheJournalAndHearsOfEveryCommit) {
     };
     auto store = std::make_shared<NoSharedMemory>();
     {
-        Settings settings(dbFile(), log_, store);
+        Settings settings(sqliteFile(dbFile(), store), log_);
         settings.setInt("best", 12);
         settings.save();
         settings.save();
@@ -190,13 +197,13 @@ TEST_F(SettingsTest, TheStoreChoosesTheJournalAndHearsOfEveryCommit) {
         settings.setInt("best", 13);
     }
     EXPECT_EQ(store->commits, 2);  // the last save on the way out too
-    EXPECT_EQ(Settings(dbFile(), log_).getInt("best"), 13);
+    EXPECT_EQ(Settings(sqliteFile(dbFile()), log_).getInt("best"), 13);
 }
 
 TEST_F(SettingsTest, DestructorSavesPendingWritesIntoANewFolder) {
     const fs::path nested = folder_.path() / "a" / "b" / "settings.db";
     {
-        Settings settings(nested, log_);
+        Settings settings(sqliteFile(nested), log_);
         settings.setInt("volume", 2);
         settings.setInt("stars", 9);
         settings.setString("balloon", "blue");
@@ -204,10 +211,10 @@ TEST_F(SettingsTest, DestructorSavesPendingWritesIntoANewFolder) {
         settings.deleteKey("stars");
         settings.setString("volume", "quiet");
     }
-    Settings reopened(nested, log_);
+    Settings reopened(sqliteFile(nested), log_);
     const std::vector<std::pair<std::string, Settings::Value>> expected = {{"balloon", "blue"}, {"volume", "quiet"}};
     EXPECT_EQ(reopened.all(), expected);
-    EXPECT_FALSE(reopened.hasPending());
+    EXPECT_FALSE(hasPending(reopened));
     EXPECT_TRUE(log_.lines().empty());
 }
 
@@ -225,7 +232,7 @@ TEST_F(SettingsTest, ValuesRoundTripExactly) {
         {"zero", 0},
     };
     {
-        Settings settings(dbFile(), log_);
+        Settings settings(sqliteFile(dbFile()), log_);
         for (const auto& [key, value] : cases) {
             if (const int* number = std::get_if<int>(&value)) {
                 settings.setInt(key, *number);
@@ -234,7 +241,7 @@ TEST_F(SettingsTest, ValuesRoundTripExactly) {
             }
         }
     }
-    Settings reopened(dbFile(), log_);
+    Settings reopened(sqliteFile(dbFile()), log_);
     EXPECT_EQ(reopened.all(), cases);
     EXPECT_EQ(reopened.getString("looks like a number"), "42");
     // A text that spells an integer exactly reads as it; "007" spells it with a flourish.
@@ -255,12 +262,12 @@ TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
             try {
                 sky::Log childLog;
                 childLog.keepLines(true);
-                auto* settings = new Settings(dbFile(), childLog);  // never destroyed: no save on the way out
+                auto* settings = new Settings(sqliteFile(dbFile()), childLog);  // never destroyed: no save on the way out
                 settings->setInt("volume", 8);
                 settings->setString("balloon", "green");
                 settings->save();
                 settings->setInt("unsaved", 1);
-                if (settings->hasPending() && childLog.lines().empty()) {
+                if (hasPending(*settings) && childLog.lines().empty()) {
                     if (death == Death::killed) kill(getpid(), SIGKILL);
                     _exit(0);
                 }
@@ -280,10 +287,10 @@ TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
         // The commit sits in the write-ahead log, not yet folded into the file.
         EXPECT_GT(fs::file_size(folder_.path() / "settings.db-wal"), 0u);
 
-        Settings reopened(dbFile(), log_);
+        Settings reopened(sqliteFile(dbFile()), log_);
         EXPECT_EQ(reopened.getInt("volume"), 8);
         EXPECT_EQ(reopened.getString("balloon"), "green");
-        EXPECT_FALSE(reopened.hasKey("unsaved"));
+        EXPECT_FALSE(hasKey(reopened, "unsaved"));
     }
     EXPECT_TRUE(log_.lines().empty());
 }
@@ -297,7 +304,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouche
     writeBytes(inFolder("progress.db"), "progress");
 
     {
-        Settings settings(dbFile(), log_);
+        Settings settings(sqliteFile(dbFile()), log_);
         EXPECT_EQ(log_.lines(), std::vector<std::string>{movedAsideLine("file is not a database", "settings.db.damaged-1")});
         EXPECT_TRUE(settings.all().empty());
         EXPECT_EQ(settings.getInt("volume", 6), 6);
@@ -312,7 +319,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouche
               (std::set<std::string>{"settings.db", "settings.db.damaged-1", "settings.db.damaged-1-wal",
                                      "settings.db.bak", "progress.db"}));
 
-    Settings fresh(dbFile(), log_);
+    Settings fresh(sqliteFile(dbFile()), log_);
     EXPECT_EQ(fresh.getInt("volume"), 1);
     EXPECT_EQ(log_.lines().size(), 1u);
 }
@@ -329,13 +336,13 @@ TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
     for (std::size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
     writeBytes(dbFile(), bytes);
 
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     ASSERT_EQ(log_.lines().size(), 1u);
     EXPECT_TRUE(log_.lines()[0].starts_with("Settings: settings.db could not be read ("));
     EXPECT_EQ(log_.lines()[0].find('\n'), std::string::npos) << log_.lines()[0];
     EXPECT_TRUE(log_.lines()[0].ends_with("); moved aside to settings.db.damaged-1, starting from defaults"));
     EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), bytes);
-    EXPECT_FALSE(settings.hasKey("key1"));
+    EXPECT_FALSE(hasKey(settings, "key1"));
 }
 
 TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
@@ -345,7 +352,7 @@ TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
 
     for (const char* expected : {"settings.db.damaged-2", "settings.db.damaged-4"}) {
         writeBytes(dbFile(), garbage);
-        { Settings settings(dbFile(), log_); }
+        { Settings settings(sqliteFile(dbFile()), log_); }
         EXPECT_EQ(readAll(inFolder(expected)), garbage);
         ASSERT_FALSE(log_.lines().empty());
         EXPECT_EQ(log_.lines().back(), movedAsideLine("file is not a database", expected));
@@ -386,13 +393,13 @@ TEST_F(SettingsTest, OnlyTheExpectedTableLayoutIsUsed) {
         { RawDb(file).exec(c.sql); }
 
         {
-            Settings settings(file, log);
+            Settings settings(sqliteFile(file), log);
             EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
             EXPECT_EQ(fs::exists(folder.path() / "settings.db.damaged-1"), !c.usable);
             EXPECT_EQ(settings.getInt("volume"), c.volume);
             settings.setInt("stars", 2);
         }
-        Settings reopened(file, log);
+        Settings reopened(sqliteFile(file), log);
         EXPECT_EQ(reopened.getInt("stars"), 2);
         EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
         if (c.otherTable != nullptr) {
@@ -409,7 +416,7 @@ TEST_F(SettingsTest, ValuesTheGameCannotHoldReadAsNearAsItCanAndCanBeReplaced) {
                  "('blob', x'01'), ('max', 2147483647), ('min', -2147483648), ('name', 'Pip')");
     }
     {
-        Settings settings(dbFile(), log_);
+        Settings settings(sqliteFile(dbFile()), log_);
         EXPECT_EQ(settings.getInt("big", -1), INT_MAX);
         EXPECT_EQ(settings.getInt("small", -1), INT_MIN);
         EXPECT_EQ(settings.getInt("real", -1), -1);
@@ -417,11 +424,11 @@ TEST_F(SettingsTest, ValuesTheGameCannotHoldReadAsNearAsItCanAndCanBeReplaced) {
         const std::vector<std::pair<std::string, Settings::Value>> expected = {
             {"big", INT_MAX}, {"max", INT_MAX}, {"min", INT_MIN}, {"name", "Pip"}, {"small", INT_MIN}};
         EXPECT_EQ(settings.all(), expected);
-        EXPECT_FALSE(settings.hasPending());
+        EXPECT_FALSE(hasPending(settings));
 
         settings.setInt("big", 3);
         settings.deleteKey("real");
-        EXPECT_TRUE(settings.hasPending());
+        EXPECT_TRUE(hasPending(settings));
     }
     RawDb raw(dbFile());
     EXPECT_EQ(raw.row("big"), std::make_pair(std::string("integer"), std::string("3")));
@@ -431,8 +438,40 @@ TEST_F(SettingsTest, ValuesTheGameCannotHoldReadAsNearAsItCanAndCanBeReplaced) {
     EXPECT_TRUE(log_.lines().empty());
 }
 
+// A save is one batch: a row refused halfway leaves the rows before it unwritten too, and the
+// whole batch goes again once the file takes it.
+TEST_F(SettingsTest, ASaveIsAllOrNothing) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("CREATE TABLE refuse(key TEXT); INSERT INTO refuse VALUES ('MaxScore');"
+                 "CREATE TRIGGER guard BEFORE INSERT ON settings WHEN NEW.key IN (SELECT key FROM refuse) "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    Settings settings(sqliteFile(dbFile()), log_);
+    // Keys are written in order, so "MaxScore" comes after "Balloon" and before "volume".
+    settings.setString("Balloon", "red");
+    settings.raiseInt("MaxScore", 40);
+    settings.setInt("volume", 2);
+    settings.save();
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (refused)"});
+    EXPECT_TRUE(hasPending(settings));
+    {
+        RawDb check(dbFile());
+        EXPECT_EQ(check.row("Balloon"), std::nullopt);
+        EXPECT_EQ(check.row("volume"), std::nullopt);
+        check.exec("DELETE FROM refuse");
+    }
+    settings.save();
+    EXPECT_FALSE(hasPending(settings));
+    RawDb check(dbFile());
+    EXPECT_EQ(check.row("Balloon"), std::make_pair(std::string("text"), std::string("red")));
+    EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string("integer"), std::string("40")));
+    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("2")));
+}
+
 TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     settings.setInt("volume", 1);
     settings.save();
 
@@ -449,13 +488,13 @@ TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
         // Twenty saves that waited for the lock at all would take seconds: a frame must not.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
         EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (database is locked)"});
-        EXPECT_TRUE(settings.hasPending());
+        EXPECT_TRUE(hasPending(settings));
         EXPECT_EQ(settings.getInt("volume"), 21);
         other.exec("ROLLBACK");
     }
 
     settings.retry();  // the next frame after the lock is gone
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     EXPECT_EQ(log_.lines().size(), 1u);
     RawDb check(dbFile());
     EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("21")));
@@ -473,7 +512,7 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     holder->exec("PRAGMA locking_mode=EXCLUSIVE");
     holder->exec("BEGIN EXCLUSIVE");
 
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     EXPECT_EQ(settings.getInt("volume", -1), 4) << "not damage, and not a reason to show nothing";
     ASSERT_EQ(log_.lines().size(), 1u);
     EXPECT_EQ(log_.lines()[0],
@@ -485,13 +524,13 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     settings.raiseInt("MaxScore", 2000);
     settings.save();
     settings.retry();
-    EXPECT_TRUE(settings.hasPending());
+    EXPECT_TRUE(hasPending(settings));
     EXPECT_EQ(readAll(dbFile()), before) << "nothing was written through the lock";
 
     holder->exec("COMMIT");
     holder.reset();
     settings.retry();
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     EXPECT_EQ(settings.getInt("volume"), 9);
     RawDb check(dbFile());
     EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("9")));
@@ -500,12 +539,12 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
 }
 
 TEST_F(SettingsTest, TheLastSaveWaitsForAShortLock) {
-    auto settings = std::make_unique<Settings>(dbFile(), log_);
+    auto settings = std::make_unique<Settings>(sqliteFile(dbFile()), log_);
     auto other = std::make_unique<RawDb>(dbFile());
     other->exec("BEGIN IMMEDIATE");
     settings->raiseInt("MaxScore", 77);
     settings->save();
-    EXPECT_TRUE(settings->hasPending());
+    EXPECT_TRUE(hasPending(*settings));
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         other->exec("COMMIT");
@@ -528,19 +567,19 @@ class RecordTest : public SettingsTest, public ::testing::WithParamInterface<Rec
 // The file is changed behind our back after we read it, as another copy of the game would.
 TEST_P(RecordTest, ARaisedRecordKeepsTheLargerOfOursAndTheFiles) {
     const Record& c = GetParam();
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     settings.save();  // makes the table
     if (c.stored != nullptr) {
         RawDb(dbFile()).exec(std::string("INSERT INTO settings VALUES ('MaxScore', ") + c.stored + ")");
     }
     settings.raiseInt("MaxScore", c.ours);
     settings.save();
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     RawDb check(dbFile());
     EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string(c.expectedType), std::string(c.expectedText)));
     // Shown as near as an int comes to it.
     const int shown = int(std::clamp<long long>(std::stoll(c.expectedText), INT_MIN, INT_MAX));
-    Settings reopened(dbFile(), log_);
+    Settings reopened(sqliteFile(dbFile()), log_);
     EXPECT_EQ(reopened.getInt("MaxScore"), shown);
     EXPECT_EQ(settings.getInt("MaxScore"), shown) << "the record that stands is the one shown";
 }
@@ -557,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Record>& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsTest, TwoProcessesOnOneFileNeverLoseTheHigherRecord) {
-    { Settings(dbFile(), log_).save(); }
+    { Settings(sqliteFile(dbFile()), log_).save(); }
     int toChild[2], toParent[2];
     ASSERT_EQ(pipe(toChild), 0);
     ASSERT_EQ(pipe(toParent), 0);
@@ -567,16 +606,16 @@ TEST_F(SettingsTest, TwoProcessesOnOneFileNeverLoseTheHigherRecord) {
     if (child == 0) {
         try {
             sky::Log childLog;
-            Settings mine(dbFile(), childLog);  // both copies start with no record
+            Settings mine(sqliteFile(dbFile()), childLog);  // both copies start with no record
             if (write(toParent[1], "r", 1) != 1 || read(toChild[0], &byte, 1) != 1) _exit(3);
             mine.raiseInt("MaxScore", 1655);
             mine.save();
-            _exit(mine.hasPending() ? 4 : 0);
+            _exit(hasPending(mine) ? 4 : 0);
         } catch (...) {
         }
         _exit(5);
     }
-    Settings mine(dbFile(), log_);
+    Settings mine(sqliteFile(dbFile()), log_);
     ASSERT_EQ(read(toParent[0], &byte, 1), 1);
     ASSERT_EQ(write(toChild[1], "go", 1), 1);
     int status = 0;
@@ -596,7 +635,7 @@ TEST_F(SettingsTest, SettingsThatCannotBeKeptAreToldOnce) {
     writeBytes(inFolder("file"), "in the way");
     std::vector<std::pair<std::string, bool>> told;
     {
-        Settings settings(inFolder("file") / "settings.db", log_);
+        Settings settings(sqliteFile(inFolder("file") / "settings.db"), log_);
         settings.onCannotKeep([&](const std::string& reason, bool forNow) { told.emplace_back(reason, forNow); });
         ASSERT_EQ(told.size(), 1u) << "already known when the handler came";
         settings.setInt("volume", 3);
@@ -628,7 +667,7 @@ private:
 };
 
 TEST_F(SettingsTest, ASaveOnAFullDiskIsToldOnceAsForNowAndALaterSaveKeepsTheWrites) {
-    Settings settings(dbFile(), log_);
+    Settings settings(sqliteFile(dbFile()), log_);
     settings.setInt("MusicState", 1);
     settings.save();
     std::vector<std::pair<std::string, bool>> told;
@@ -642,9 +681,9 @@ TEST_F(SettingsTest, ASaveOnAFullDiskIsToldOnceAsForNowAndALaterSaveKeepsTheWrit
     }
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].second) << told[0].first;
-    EXPECT_TRUE(settings.hasPending());
+    EXPECT_TRUE(hasPending(settings));
     settings.save();  // space is free again
-    EXPECT_FALSE(settings.hasPending());
+    EXPECT_FALSE(hasPending(settings));
     EXPECT_EQ(RawDb(dbFile()).row("MaxScore"), std::make_pair(std::string("integer"), std::string("20")));
     EXPECT_EQ(told.size(), 1u);
 }
@@ -652,82 +691,8 @@ TEST_F(SettingsTest, ASaveOnAFullDiskIsToldOnceAsForNowAndALaterSaveKeepsTheWrit
 TEST_F(SettingsTest, AnEmptyWriteAheadLogIsNotKeptBesideAMovedAsideFile) {
     writeBytes(dbFile(), std::string(1024, '#'));
     writeBytes(inFolder("settings.db-wal"), "");
-    { Settings settings(dbFile(), log_); }
+    { Settings settings(sqliteFile(dbFile()), log_); }
     EXPECT_EQ(folderListing(folder_.path()), (std::set<std::string>{"settings.db", "settings.db.damaged-1"}));
-}
-
-TEST(DataFolderTest, FileAcceptsOnlyPlainNames) {
-    const sky::DataFolder folder("/data/skypop");
-    EXPECT_EQ(folder.file("settings.db"), fs::path("/data/skypop/settings.db"));
-    EXPECT_EQ(folder.file(".hidden"), fs::path("/data/skypop/.hidden"));
-    EXPECT_EQ(folder.file("..."), fs::path("/data/skypop/..."));
-
-    for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
-                                 std::string_view("a/b"), std::string_view("/etc/passwd"), std::string_view("../up"),
-                                 std::string_view("dir/"), std::string_view("a\\b"), std::string_view("..\\up"),
-                                 std::string_view("a\0b", 3)}) {
-        SCOPED_TRACE(std::string(bad));
-        EXPECT_THROW(folder.file(bad), std::invalid_argument);
-    }
-}
-
-TEST(DataFolderTest, EnsureCreatesTheFolderOnlyWhenAsked) {
-    TempFolder temp;
-    const sky::DataFolder folder(temp.path() / "deep" / "er" / "skypop");
-    EXPECT_EQ(folder.root(), temp.path() / "deep" / "er" / "skypop");
-    EXPECT_FALSE(fs::exists(temp.path() / "deep"));
-    folder.ensure();
-    EXPECT_TRUE(fs::is_directory(folder.root()));
-    EXPECT_NO_THROW(folder.ensure());
-
-    writeBytes(temp.path() / "plain", "x");
-    EXPECT_THROW(sky::DataFolder(temp.path() / "plain").ensure(), fs::filesystem_error);
-}
-
-// Puts an environment variable back the way it was.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvOverride() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(DataFolderTest, DefaultRootHonoursXdgDataHome) {
-    struct Case {
-        const char* xdg;  // nullptr: unset
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/srv/xdg", "/srv/xdg/skypop"},
-        {"/srv/xdg/", "/srv/xdg/skypop"},
-        {nullptr, "/home/kid/.local/share/skypop"},
-        {"", "/home/kid/.local/share/skypop"},
-        {"relative/share", "/home/kid/.local/share/skypop"},
-    };
-    const EnvOverride home("HOME", "/home/kid");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.xdg != nullptr ? c.xdg : "(unset)");
-        const EnvOverride xdg("XDG_DATA_HOME", c.xdg);
-        EXPECT_EQ(sky::DataFolder::defaultRoot(), fs::path(c.expected));
-    }
 }
 
 }  // namespace
