@@ -15,11 +15,12 @@ function hex(buffer) {
   return Array.prototype.map.call(new Uint8Array(buffer), function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
 }
 
-// Every file fetched past the browser's HTTP cache and checked against the build's own hash
-// before any is kept: a host half-way through an upload, or a cut download, fails the install
-// and the version already installed stays.
+// Every file checked with the host (a copy the page has just loaded is confirmed, not fetched
+// again, where the host can say it has not changed) and against the build's own hash before
+// any is kept: a host half-way through an upload, or a cut download, fails the install and the
+// version already installed stays.
 function fetchChecked(name) {
-  return fetch(new Request(url(name), { cache: 'reload' })).then(function (response) {
+  return fetch(new Request(url(name), { cache: 'no-cache' })).then(function (response) {
     if (!response.ok) throw new Error(name + ': ' + response.status);
     return response.clone().arrayBuffer().then(function (body) {
       return crypto.subtle.digest('SHA-256', body);

@@ -172,6 +172,14 @@ test('in Chromium: the game from one nginx, thumbnails from the other, and a sta
 
     await waitFor('the service worker to keep the game', () =>
       page.evaluate(() => navigator.serviceWorker.controller !== null), 30000);
+    // The worker's install has the host confirm the copies the page has just loaded, so a first
+    // visit brings the program over once, not twice.
+    const log = readFileSync(join(work, 'site-nginx', 'access.log'), 'utf8').split('\n');
+    for (const name of big) {
+      const sent = log.filter((line) => line.includes(`"GET /${name} `) && line.includes("Chrome"));
+      assert.equal(sent.filter((line) => /" 200 /.test(line)).length, 1, sent.join('\n'));
+      assert.ok(sent.some((line) => /" 304 /.test(line)), sent.join('\n'));
+    }
     await site.stop();
     await ads.stop();
     await page.reload();
