@@ -14,6 +14,7 @@
 #include "app/StateDump.h"
 #include "game/SharePopupScript.h"
 #include "platform/Engine.h"
+#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
@@ -92,8 +93,13 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
 
     game = new PageGame;
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
-    game->engine =
-        std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}}, folder);
+    EngineServices services;
+    services.fileStore = folder;
+    services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+    services.urlOpener = createDesktopUrlOpener();
+    services.sharing = std::make_unique<WebSharing>(shareAnswered);
+    game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
+                                            std::move(services));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
@@ -108,14 +114,11 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     ZebAdsClient::service.appId = config.appId;
     engine.setImageDecoder(createImageDecoder());
     GoogleMobileAdsDemoScript::config = config.networkAds();
-    engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock));
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
-    engine.setUrlOpener(createDesktopUrlOpener());
     engine.setCanvasMaker(createCanvas);
-    engine.setSharing(std::make_unique<WebSharing>(shareAnswered));
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;

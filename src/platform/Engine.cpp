@@ -1,8 +1,9 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-#include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -11,10 +12,12 @@
 
 namespace sky {
 
-Engine::Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore)
-    : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(fileStore)),
-      audio_(std::make_unique<SilentAudio>()), screen_(options_.screen) {
-    sharing_ = std::make_unique<RecordingSharing>(options_.dataDir / "shared");
+Engine::Engine(EngineOptions options, EngineServices services)
+    : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(services.fileStore)),
+      audio_(std::make_unique<SilentAudio>()), urlOpener_(std::move(services.urlOpener)),
+      sharing_(std::move(services.sharing)), adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
+    if (!adNetwork_ || !urlOpener_ || !sharing_)
+        throw std::invalid_argument("The engine needs an ad network, a URL opener and a sharing service");
 }
 
 Engine::~Engine() {
@@ -512,7 +515,7 @@ void Engine::frame(double realSeconds) {
     if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
     if (quitRequested_) applicationQuit();
     keys_.endFrame();
-    if (adNetwork_) adNetwork_->frame(*this);
+    adNetwork_->frame(*this);
     drewLastFrame_ = draw();                              // 7
 }
 
@@ -524,13 +527,6 @@ void Engine::applicationQuit() {
     settings().save();
     analytics_->flush();
 }
-
-AdNetwork& Engine::adNetwork() {
-    if (!adNetwork_) adNetwork_ = std::make_unique<SimulatedAdNetwork>();
-    return *adNetwork_;
-}
-
-void Engine::setAdNetwork(std::unique_ptr<AdNetwork> network) { adNetwork_ = std::move(network); }
 
 // ---- audio ------------------------------------------------------------------------------------
 

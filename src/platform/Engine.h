@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/adnet/AdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/Audio.h"
 #include "platform/image/ImageDecoder.h"
@@ -71,7 +72,6 @@ namespace sky {
 
 class FileStore;
 class Settings;
-class AdNetwork;
 class Camera;
 class SpriteRenderer;
 class Collider;
@@ -82,10 +82,19 @@ struct EngineOptions {
     ScreenSize screen{540, 960};
 };
 
+// The services that differ by platform, chosen by whoever makes the engine (the desktop's
+// window, the headless runner, the browser's page, a test); the engine makes none of them.
+struct EngineServices {
+    std::shared_ptr<FileStore> fileStore;  // where the settings file is kept: the desktop's disk when empty
+    std::unique_ptr<AdNetwork> adNetwork;  // its events may come from its own thread
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<Sharing> sharing;
+};
+
 class Engine {
 public:
-    // `fileStore` is where the settings file is kept: the desktop's disk when empty.
-    explicit Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore = {});
+    // Throws std::invalid_argument when a service other than the file store is missing.
+    Engine(EngineOptions options, EngineServices services);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -229,22 +238,15 @@ public:
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
-    // Opens web addresses; records them only, until the window gives the desktop's opener.
     UrlOpener& urlOpener() { return *urlOpener_; }
-    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
-    // Hands prepared posts to the system; records them (pictures under "shared" in the data
-    // folder) until the window gives the desktop's own.
     Sharing& sharing() { return *sharing_; }
     const Sharing& sharing() const { return *sharing_; }
-    void setSharing(std::unique_ptr<Sharing> s) { sharing_ = std::move(s); }
     // The window fills the keyboard; components poll it in their per-frame step.
     Keys& keys() { return keys_; }
     AnalyticsLogger& analytics() { return *analytics_; }
     void setAnalytics(std::unique_ptr<AnalyticsLogger> a) { analytics_ = a ? std::move(a) : std::make_unique<NoAnalytics>(); }
-    // The ad network SDK; the simulated one unless the program set another before the first
-    // scene. Its events come from its own thread; its ads go on screen once a frame.
-    AdNetwork& adNetwork();
-    void setAdNetwork(std::unique_ptr<AdNetwork> network);
+    // Its ads go on screen once a frame, after the scene loads.
+    AdNetwork& adNetwork() { return *adNetwork_; }
 
     Audio& audio() { return *audio_; }
     void setAudio(std::unique_ptr<Audio> audio);
@@ -312,7 +314,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ImageDecoder> imageDecoder_;
-    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
+    std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<Sharing> sharing_;
     CanvasMaker canvasMaker_;
     std::unique_ptr<Canvas> captureCanvas_;  // kept for the next capture while the screen keeps its size

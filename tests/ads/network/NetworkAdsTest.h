@@ -20,15 +20,15 @@ protected:
         GoogleMobileAdsDemoScript::config.bannerAdUnitId = "banner-unit";
         GoogleMobileAdsDemoScript::config.interstitialAdUnitId = "interstitial-unit";
         use({});
-        registerScenes();
     }
     ~NetworkAdsTest() override { GoogleMobileAdsDemoScript::config = {}; }
 
-    // A fresh network, before the first scene; delay 0.3 s unless told.
+    // A fresh engine with a fresh network, before the first scene; delay 0.3 s unless told.
     void use(SimulatedAdNetwork::Options options) {
         auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), SimulatedAdNetwork::Pace::Frames);
         network = n.get();
-        engine->setAdNetwork(std::move(n));
+        restart(engine->screen(), std::move(n));
+        registerScenes();
     }
     void registerScenes() {
         engine->registerScene("Ads", [this](Engine& e) {

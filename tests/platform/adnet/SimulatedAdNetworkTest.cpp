@@ -54,7 +54,7 @@ protected:
              SimulatedAdNetwork::Raise raise = SimulatedAdNetwork::Raise::OnOwnThread) {
         auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), pace, raise);
         network = n.get();
-        engine->setAdNetwork(std::move(n));
+        restart(engine->screen(), std::move(n));
         engine->registerScene("Game", [this](Engine& e) {
             ObjectHandle cam = e.createObject("Main Camera");
             e.get(cam)->tag = "MainCamera";

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/image/ImageDecoder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Fonts.h"
@@ -68,7 +69,7 @@ const Rgb kBackgroundRgb{51, 102, 153};
 class SoftwareRenderer : public ::testing::Test {
 protected:
     explicit SoftwareRenderer(std::filesystem::path assets = SKYPOP_ASSET_DIR) : dir(makeTempDir()), assetDir(assets) {
-        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {kSize, kSize}});
+        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {kSize, kSize}}, headlessServices(dir));
         ObjectHandle cam = engine->createObject("Main Camera");
         engine->get(cam)->tag = "MainCamera";
         camera = &engine->add<Camera>(cam);
