@@ -1,5 +1,6 @@
 // The engine's object model, frame order, time, tweens, input and visibility.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/storage/FileStore.h"
 #include "platform/storage/Settings.h"
 #include "support/TestEngine.h"
 
@@ -34,6 +37,7 @@ public:
     void onDestroy() override { say("destroy"); }
     void onApplicationQuit() override { say("quit"); }
     void Tick() { say("tick"); }
+    void screenChanged() { say("screen"); }
     void Value(int v) { say("value " + std::to_string(v)); }
     void Done() {
         ++dones;
@@ -42,7 +46,7 @@ public:
     int dones = 0;
     std::span<const Method> methods() const override {
         static const Method table[] = {method<&Recorder::Tick>("Tick"), method<&Recorder::Value>("Value"),
-                                       method<&Recorder::Done>("Done")};
+                                       method<&Recorder::Done>("Done"), method<&Recorder::screenChanged>("screenChanged")};
         return table;
     }
     void remapRefs(const RefRemap& r) override {
@@ -112,6 +116,68 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     engine->frame(1.0 / 60);
     EXPECT_EQ(log, (std::vector<std::string>{"a press", "a update", "a tick", "a done", "a routine",
                                              "a invisible", "a update", "a destroy"}));
+}
+
+// The end of the frame has work of its own that no component step shows: these write it into
+// the journal too, and say whether the key press of the frame is still there.
+class JournalStore : public FileStore {
+public:
+    const char* journalMode() const override { return diskStore()->journalMode(); }
+    void committed() override { journal->push_back("settings saved"); }
+};
+class JournalAdNetwork : public SimulatedAdNetwork {
+public:
+    void frame(Engine& e) override {
+        journal->push_back(std::string("ad network, key ") + (e.keys().hasPress(Key::Escape) ? "pressed" : "gone"));
+        SimulatedAdNetwork::frame(e);
+    }
+};
+class JournalRenderer : public Renderer {
+public:
+    void beginFrame(Color, float) override { journal->push_back("draw"); }
+    void drawSprite(const SpriteDraw&) override {}
+    void drawText(const TextDraw&) override {}
+    void endFrame() override {}
+    ScreenSize drawableSize() const override { return {}; }
+};
+class QuitRecorder : public ComponentOf<QuitRecorder, Recorder> {
+public:
+    void onApplicationQuit() override {
+        say(std::string("quit, key ") + (engine().keys().hasPress(Key::Escape) ? "pressed" : "gone"));
+    }
+};
+
+TEST_F(EngineCore, TheEndOfAFrameLoadsSavesQuitsAndDropsKeysInOrderBeforeTheAdsAndTheDrawing) {
+    auto services = headlessServices(dir);
+    services.fileStore = std::make_shared<JournalStore>();
+    services.adNetwork = std::make_unique<JournalAdNetwork>();
+    engine = std::make_unique<Engine>(EngineOptions{dir, 7, {1000, 1000}}, std::move(services));
+    sqlite3* holder = nullptr;  // another program, holding the settings file's write lock
+    engine->registerScene("Test", [this](Engine& e) { recorder(sprite(e, "A", {0, 0, 0}), "a"); });
+    engine->registerScene("Next", [&](Engine& e) {
+        log.push_back("load");
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        e.add<QuitRecorder>(e.createObject("B")).label = "b";
+    });
+    engine->loadSceneNow("Test");
+    engine->settings().setInt("MaxScore", 1);
+    engine->settings().save();
+    ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine->settings().setInt("MaxScore", 2);
+    engine->settings().save();  // meets the lock: tried again at the end of a frame
+    JournalRenderer renderer;
+    engine->setRenderer(&renderer);
+    engine->setScreen({800, 1000});
+    engine->keys().keyDown(Key::Escape);  // a press nobody takes
+    engine->loadScene("Next");
+    engine->requestQuit();
+    log.clear();
+    engine->frame(1.0 / 60);
+    sqlite3_close(holder);
+    engine->setRenderer(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a screen", "a update", "a destroy", "load", "b start", "settings saved",
+                                             "b quit, key pressed", "ad network, key gone", "draw"}));
 }
 
 // A step is visited only where the class overrides it, an override inherited from a base class included.
