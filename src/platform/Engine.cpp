@@ -31,8 +31,6 @@ Settings& Engine::settings() {
     return *settings_;
 }
 
-// ---- objects -----------------------------------------------------------------------------
-
 ObjectHandle Engine::allocate(std::string name, ObjectHandle parent, bool isTemplate) {
     uint32_t index;
     if (!free_.empty()) {
@@ -207,7 +205,9 @@ void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
 
 WorldTransform Engine::worldTransform(ObjectHandle h) const {
     const GameObject* o = get(h);
-    return o ? worldTransformOf(*o, [this](const GameObject& c) { return get(c.transform.parent); }) : WorldTransform{};
+    if (!o) return {};
+    const Transform& t = o->transform;
+    return get(t.parent) ? inParent(worldTransform(t.parent), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
 }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {

@@ -1,6 +1,6 @@
 #pragma once
 // Transforms in the world, in 2D: a parent's position, turn about z and scale carry over to its
-// children. The world finds an object's parent through its handles; the maths is all here.
+// children. The engine walks up the parents through its handles, a step of this maths each.
 #include "platform/object/GameObject.h"
 
 namespace sky {
@@ -12,13 +12,6 @@ inline WorldTransform inParent(const WorldTransform& p, const Transform& t) {
     return {{p.position.x + r.x, p.position.y + r.y, p.position.z + l.z * p.scale.z},
             p.rotation * t.localRotation,
             {s.x * p.scale.x, s.y * p.scale.y, s.z * p.scale.z}};
-}
-
-// The walk up the parents; `parentOf(o)` is o's live parent, or null at the top.
-template <class ParentOf> WorldTransform worldTransformOf(const GameObject& o, const ParentOf& parentOf) {
-    const Transform& t = o.transform;
-    const GameObject* p = parentOf(o);
-    return p ? inParent(worldTransformOf(*p, parentOf), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
 }
 
 // The local position and rotation that put a child of `parent` at a world position or rotation.
