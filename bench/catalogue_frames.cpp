@@ -249,7 +249,7 @@ std::string downloadEnd(sky::Engine& e) {
 
 bool downloading(sky::Engine& e) {
     for (sky::ObjectHandle h : e.sceneObjects())
-        if (const auto* client = e.get<sky::ZebAdsClient>(h); client && (client->isDownloading || client->isInstalling())) return true;
+        if (const auto* client = e.component<sky::ZebAdsClient>(h); client && (client->isDownloading || client->isInstalling())) return true;
     return false;
 }
 

@@ -72,7 +72,7 @@ static void BM_TwoHoursOfPopping(benchmark::State& state) {
                 Vec2 p;
                 if (!screenPointInView(e, h, p)) continue;
                 // A balloon is tapped once it has risen clear of the pause and music buttons.
-                if (p.y < kButtonBand * float(e.screen().height) && e.get(h)->tag == "balloon") continue;
+                if (p.y < kButtonBand * float(e.screen().height) && e.object(h)->tag == "balloon") continue;
                 e.pointerDown(int(down.size()), p);
                 down.push_back(p);
             }

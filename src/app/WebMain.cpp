@@ -69,7 +69,7 @@ std::string answer(const std::string& query) {
     std::string out = "[";
     for (ObjectHandle h : e.sceneObjects()) {
         Vec2 p;
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o || (o->name != name && o->tag != name) || !screenPointInView(e, h, p)) continue;
         out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / float(e.screen().width)) + "," +
                std::to_string(1.0f - p.y / float(e.screen().height)) + "]";
@@ -80,10 +80,10 @@ std::string answer(const std::string& query) {
 // The browser's later answer to a share, for the popup that asked, if it is still open.
 void shareAnswered(const ShareResult& result) {
     Engine& e = *game->engine;
-    SharePopupScript* popup = e.get<SharePopupScript>(e.find("SharePopup"));
+    SharePopupScript* popup = e.component<SharePopupScript>(e.find("SharePopup"));
     if (!popup) return;
     popup->result = result;
-    if (auto* t = e.get<UIText>(popup->status)) t->text = result.message;
+    if (auto* t = e.component<UIText>(popup->status)) t->text = result.message;
 }
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {

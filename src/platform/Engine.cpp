@@ -58,7 +58,7 @@ ObjectHandle Engine::createObject(std::string name, ObjectHandle parent) { retur
 ObjectHandle Engine::createTemplate(std::string name, ObjectHandle parent) { return allocate(std::move(name), parent, true); }
 
 void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     c->engine_ = this;
     if (!o) {
         // The caller holds a reference to it until its step ends; it belongs to no object and
@@ -89,16 +89,16 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     o->components_.push_back(std::move(c));
 }
 
-Component* Engine::get(ComponentHandle h) const {
-    GameObject* o = get(h.object);
+Component* Engine::component(ComponentHandle h) const {
+    GameObject* o = object(h.object);
     if (!o || h.slot >= o->components_.size()) return nullptr;
     return o->components_[h.slot].get();
 }
 
 ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map) {
-    const GameObject& src = *get(original);
+    const GameObject& src = *object(original);
     ObjectHandle h = allocate(src.name, {}, false);
-    GameObject& dst = *get(h);
+    GameObject& dst = *object(h);
     dst.tag = src.tag;
     dst.activeSelf = src.activeSelf;
     dst.transform.localPosition = src.transform.localPosition;
@@ -110,12 +110,12 @@ ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::u
     // Children are copied after the parent's components so handles stay in tree order.
     std::vector<ObjectHandle> children = src.transform.children;
     for (ObjectHandle child : children)
-        if (get(child)) copyTree(child, h, map);
+        if (object(child)) copyTree(child, h, map);
     return h;
 }
 
 ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rotation) {
-    if (!get(original)) return {};
+    if (!object(original)) return {};
     // Copies go to the active scene, never to one still being built elsewhere.
     SceneId saved = scenes_.useActive();
     std::unordered_map<uint64_t, ObjectHandle> map;
@@ -123,8 +123,8 @@ ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rota
     scenes_.restore(saved);
     RefRemap remap(map);
     for (auto& [key, copy] : map)
-        for (auto& c : get(copy)->components_) c->remapRefs(remap);
-    GameObject& r = *get(root);
+        for (auto& c : object(copy)->components_) c->remapRefs(remap);
+    GameObject& r = *object(root);
     r.transform.localPosition = position;
     r.transform.localRotation = rotation;
     return root;
@@ -135,19 +135,19 @@ void Engine::markForRemoval(GameObject& o) {
     o.removing_ = true;
     removals_.push_back(o.handle_);
     for (ObjectHandle child : o.transform.children)
-        if (GameObject* c = get(child)) markForRemoval(*c);
+        if (GameObject* c = object(child)) markForRemoval(*c);
 }
 
 void Engine::destroy(ObjectHandle h) {
-    if (GameObject* o = get(h)) markForRemoval(*o);
+    if (GameObject* o = object(h)) markForRemoval(*o);
 }
 
 void Engine::freeObject(ObjectHandle h) {
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     if (!o) return;
     // A removal step may add components (never started): only the ones there now are told.
     dispatch(h, kDestroy, [](Component& c) { c.onDestroy(); });
-    if (GameObject* p = get(o->transform.parent)) {
+    if (GameObject* p = object(o->transform.parent)) {
         auto& siblings = p->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
     }
@@ -175,58 +175,58 @@ std::vector<ObjectHandle> Engine::findAllWithTag(std::string_view tag) const {
 }
 
 void Engine::setActive(ObjectHandle h, bool active) {
-    if (GameObject* o = get(h)) o->activeSelf = active;
+    if (GameObject* o = object(h)) o->activeSelf = active;
 }
 
 bool Engine::activeInHierarchy(ObjectHandle h) const {
-    for (const GameObject* o = get(h); o; o = get(o->transform.parent))
+    for (const GameObject* o = object(h); o; o = object(o->transform.parent))
         if (!o->activeSelf) return false;
-    return get(h) != nullptr;
+    return object(h) != nullptr;
 }
 
 void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
-    GameObject* c = get(child);
+    GameObject* c = object(child);
     if (!c) return;
-    for (const GameObject* p = get(parent); p; p = get(p->transform.parent))
+    for (const GameObject* p = object(parent); p; p = object(p->transform.parent))
         if (p == c) {
-            log_.write("Can't make " + c->name + " a child of itself or of its own child " + get(parent)->name + ".");
+            log_.write("Can't make " + c->name + " a child of itself or of its own child " + object(parent)->name + ".");
             return;
         }
-    if (GameObject* old = get(c->transform.parent)) {
+    if (GameObject* old = object(c->transform.parent)) {
         auto& siblings = old->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
     }
     c->transform.parent = {};
-    if (GameObject* p = get(parent)) {
+    if (GameObject* p = object(parent)) {
         c->transform.parent = parent;
         p->transform.children.push_back(child);
     }
 }
 
 WorldTransform Engine::worldTransform(ObjectHandle h) const {
-    const GameObject* o = get(h);
+    const GameObject* o = object(h);
     if (!o) return {};
     const Transform& t = o->transform;
-    return get(t.parent) ? inParent(worldTransform(t.parent), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
+    return object(t.parent) ? inParent(worldTransform(t.parent), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
 }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
-    if (GameObject* o = get(h)) o->transform.localPosition = get(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
+    if (GameObject* o = object(h)) o->transform.localPosition = object(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
 }
 
 void Engine::setWorldRotation(ObjectHandle h, Quat q) {
-    if (GameObject* o = get(h)) o->transform.localRotation = get(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
+    if (GameObject* o = object(h)) o->transform.localRotation = object(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
 }
 
 SpriteRenderer* Engine::spriteRenderer(ObjectHandle h) const {
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     return o ? o->renderer_ : nullptr;
 }
 
 ObjectHandle Engine::mainCameraObject() const {
     return firstActive([](const GameObject& o) { return o.tag == "MainCamera" && o.get<Camera>(); });
 }
-Camera* Engine::mainCamera() const { return get<Camera>(mainCameraObject()); }
+Camera* Engine::mainCamera() const { return component<Camera>(mainCameraObject()); }
 
 // ---- scenes -------------------------------------------------------------------------------
 
@@ -271,7 +271,7 @@ void Engine::flushStarts() {
     flushing_ = true;
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         ComponentHandle h = pendingStart_[i];
-        Component* c = get(h);
+        Component* c = component(h);
         if (!c || c->started_) continue;
         if (!activeInHierarchy(h.object)) {
             deferredStart_.push_back(h);
@@ -288,7 +288,7 @@ void Engine::runUpdates() {
     // Components of inactive objects start once their object is active.
     size_t waiting = 0;
     for (ComponentHandle h : deferredStart_) {
-        if (!get(h)) continue;
+        if (!component(h)) continue;
         if (activeInHierarchy(h.object)) pendingStart_.push_back(h);
         else deferredStart_[waiting++] = h;
     }
@@ -298,7 +298,7 @@ void Engine::runUpdates() {
     const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
         ObjectHandle h = updating_[i].object;
-        GameObject* o = get(h);
+        GameObject* o = object(h);
         if (!o || !o->activeSelf || !activeInHierarchy(h)) continue;
         dispatch(h, kUpdate, [](Component& c) {
             if (c.started_) c.update();
@@ -309,11 +309,11 @@ void Engine::runUpdates() {
 
 void Engine::runTimers() {
     timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {
-        Component* c = get(target);
+        Component* c = component(target);
         if (!c) return false;
         m.call(*c, Arg{});
         flushStarts();
-        return get(target) != nullptr;
+        return component(target) != nullptr;
     });
 }
 
@@ -321,7 +321,7 @@ void Engine::runRoutines() {
     routines_.run(
         clock_.time,
         [this](ObjectHandle owner) {
-            if (!get(owner)) return Routines::Owner::Gone;
+            if (!object(owner)) return Routines::Owner::Gone;
             return activeInHierarchy(owner) ? Routines::Owner::Active : Routines::Owner::Inactive;
         },
         [this] { flushStarts(); });
@@ -332,8 +332,8 @@ void Engine::processRemovals() {
     for (size_t i = 0; i < removals_.size(); ++i) freeObject(removals_[i]);
     if (removals_.empty()) return;
     removals_.clear();
-    std::erase_if(order_, [&](ObjectHandle h) { return get(h) == nullptr; });
-    std::erase_if(updating_, [&](const Updating& u) { return get(u.object) == nullptr; });
+    std::erase_if(order_, [&](ObjectHandle h) { return object(h) == nullptr; });
+    std::erase_if(updating_, [&](const Updating& u) { return object(u.object) == nullptr; });
 }
 
 void Engine::setScreen(ScreenSize s) {

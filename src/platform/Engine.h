@@ -111,18 +111,20 @@ public:
     ObjectHandle instantiate(ObjectHandle original, Vec3 position, Quat rotation = {});
     // Takes effect at the end of the frame; removing an absent object does nothing.
     void destroy(ObjectHandle h);
-    // Inline: every pass of the frame looks objects up, several times an object.
-    GameObject* get(ObjectHandle h) const {
+    // The object a handle names, or null once it is gone. Inline: every pass of the frame looks
+    // objects up, several times an object.
+    GameObject* object(ObjectHandle h) const {
         if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
         const Slot& s = slots_[h.index];
         return s.generation == h.generation ? s.object.get() : nullptr;
     }
-    template <class T> T* get(ObjectHandle h) const {
-        GameObject* o = get(h);
+    // A component, or null: the object's first of class T, or the one a handle names.
+    template <class T> T* component(ObjectHandle h) const {
+        GameObject* o = object(h);
         return o ? o->get<T>() : nullptr;
     }
-    Component* get(ComponentHandle h) const;
-    bool alive(ObjectHandle h) const { return get(h) != nullptr; }
+    Component* component(ComponentHandle h) const;
+    bool alive(ObjectHandle h) const { return object(h) != nullptr; }
     SpriteRenderer* spriteRenderer(ObjectHandle h) const;
     void setActive(ObjectHandle h, bool active);
     bool activeInHierarchy(ObjectHandle h) const;
@@ -270,19 +272,19 @@ private:
     // there when it begins (a step may add more; they wait for their creation step) and
     // stopping if the object is freed.
     template <class Fn> void dispatch(ObjectHandle h, Step step, Fn&& fn) {
-        GameObject* o = get(h);
+        GameObject* o = object(h);
         if (!o || !(o->steps_ & step)) return;
         for (size_t i = 0, n = o->components_.size(); i < n; ++i) {
             Component& c = *o->components_[i];
             if (c.steps_ & step) fn(c);
-            if (!get(h)) return;
+            if (!object(h)) return;
         }
     }
 
     // The oldest active scene object that `match` takes, if any.
     template <class Match> ObjectHandle firstActive(const Match& match) const {
         for (ObjectHandle h : order_)
-            if (const GameObject* o = get(h); o && match(*o) && activeInHierarchy(h)) return h;
+            if (const GameObject* o = object(h); o && match(*o) && activeInHierarchy(h)) return h;
         return {};
     }
     ObjectHandle allocate(std::string name, ObjectHandle parent, bool isTemplate);

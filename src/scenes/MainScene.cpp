@@ -82,7 +82,7 @@ AnchorScript& anchor(Engine& e, ObjectHandle h, AnchorScript::XAnchorLocations x
 ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::BalloonCategory category,
                              ObjectHandle explosion, ObjectHandle point) {
     ObjectHandle b = e.createTemplate(std::string(kind.name) + "Balloon");
-    e.get(b)->tag = "balloon";
+    e.object(b)->tag = "balloon";
     addSpriteRenderer(e, b, kind.sprite, kBalloons, 0, kind.color);
     e.add<Collider>(b);
     auto& s = e.add<BalloonScript>(b);
@@ -97,7 +97,7 @@ ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::Balloon
 
 ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char* line) {
     ObjectHandle o = e.createTemplate(name);
-    e.get(o)->tag = "HTP";
+    e.object(o)->tag = "HTP";
     addSpriteRenderer(e, o, card, kOverlay, 1);
     fitToWidth(e, o, widthOf(e, card));
     // The whole screen takes the tap: small fingers miss small targets.
@@ -177,14 +177,14 @@ void buildMainScene(Engine& e) {
     // Score in the top-left corner, lives in the top-right: each row hangs from an anchor set
     // on the very corner, so it keeps its margin whatever the screen's shape.
     ObjectHandle score = e.createObject("ScoreDisplay");
-    e.get(score)->tag = "scoreDisplay";
+    e.object(score)->tag = "scoreDisplay";
     anchor(e, score, X::Left, Y::Top);
     auto& scoreScript = e.add<ScoreDisplayScript>(score);
     scoreScript.sprites = digitSprites(e);
     scoreScript.renderers = digitRow(e, score, false, 5, {0.35f, -0.45f, 0}, 0.36f, 1.0f, kHud, 0);
 
     ObjectHandle lives = e.createObject("LivesDisplay");
-    e.get(lives)->tag = "livesDisplay";
+    e.object(lives)->tag = "livesDisplay";
     anchor(e, lives, X::Right, Y::Top);
     auto& livesScript = e.add<LivesDisplayScript>(lives);
     livesScript.lifeRemainingSprite = sprite(e, "life_on");
@@ -220,7 +220,7 @@ void buildMainScene(Engine& e) {
     anchor(e, arrow, X::Center, Y::Top);
     ObjectHandle arrowPicture = e.createObject("ArrowPicture", arrow);
     place(e, arrowPicture, {0.95f, headerY - 1.3f, 0});
-    e.get(arrowPicture)->transform.localRotation = Quat::fromZDegrees(180);
+    e.object(arrowPicture)->transform.localRotation = Quat::fromZDegrees(180);
     addSpriteRenderer(e, arrowPicture, "arrow", kHud, 3);
     e.add<FadeInOutObject>(arrowPicture);  // a gentle pulse draws a small child's eye to the target
     spawner.balloonHeader = header;
@@ -244,7 +244,7 @@ void buildMainScene(Engine& e) {
     layout(e, musicButton, [&e, musicButton, pauseButton] {
         const float left = e.mainCamera()->viewBounds().minX;
         const float halfWidth = e.spriteRenderer(musicButton)->bounds().width() * 0.5f;
-        e.get(musicButton)->transform.localPosition = {left + std::max(0.5f, halfWidth), e.worldPosition(pauseButton).y, 0};
+        e.object(musicButton)->transform.localPosition = {left + std::max(0.5f, halfWidth), e.worldPosition(pauseButton).y, 0};
     });
     auto& musicScript = e.add<MusicButtonScript>(musicButton);
     musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};

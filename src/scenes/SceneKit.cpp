@@ -35,7 +35,7 @@ public:
 
 Camera& addMainCamera(Engine& e, ObjectHandle& cameraObject) {
     cameraObject = e.createObject("Main Camera");
-    e.get(cameraObject)->tag = "MainCamera";
+    e.object(cameraObject)->tag = "MainCamera";
     auto& cam = e.add<Camera>(cameraObject);
     cam.orthographicSize = 5;
     return cam;
@@ -51,7 +51,7 @@ SpriteRenderer& addSpriteRenderer(Engine& e, ObjectHandle h, const char* spriteN
 }
 
 void place(Engine& e, ObjectHandle h, Vec3 p, float scale) {
-    GameObject& o = *e.get(h);
+    GameObject& o = *e.object(h);
     o.transform.localPosition = p;
     o.transform.localScale = {scale, scale, 1};
 }

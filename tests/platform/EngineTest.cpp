@@ -65,7 +65,7 @@ protected:
         box = engine->sprites().add({"box", "", 100, 100, 100, false});  // 1 x 1 unit
         engine->registerScene("Test", [this](Engine& e) {
             ObjectHandle cam = e.createObject("Camera");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
             if (build) build(e);
         });
@@ -74,7 +74,7 @@ protected:
 
     ObjectHandle sprite(Engine& e, const std::string& name, Vec3 p, bool isTemplate = false) {
         ObjectHandle h = isTemplate ? e.createTemplate(name) : e.createObject(name);
-        e.get(h)->transform.localPosition = p;
+        e.object(h)->transform.localPosition = p;
         e.add<SpriteRenderer>(h).sprite = box;
         return h;
     }
@@ -99,7 +99,7 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     ASSERT_EQ(log, (std::vector<std::string>{"a start"}));
     log.clear();
 
-    auto& r = *engine->get<Recorder>(a);
+    auto& r = *engine->component<Recorder>(a);
     engine->add<Collider>(a);
     engine->flushStarts();
     engine->frame(1.0 / 60);  // the sprite is seen
@@ -245,12 +245,12 @@ TEST_F(EngineCore, CopiesRemapInnerReferencesAndStartAfterTheCreatorSetsThemUp) 
     EXPECT_TRUE(log.empty()) << "templates are never updated";
 
     ObjectHandle copy = engine->instantiate(tpl, {1, 2, 0});
-    auto* r = engine->get<Recorder>(copy);
+    auto* r = engine->component<Recorder>(copy);
     r->setupValue = 42;  // the creator sets the copy up after the call returns
     engine->flushStarts();
     EXPECT_EQ(r->seenAtStart, 42);
-    ASSERT_EQ(engine->get(copy)->transform.children.size(), 1u);
-    EXPECT_EQ(r->ref, engine->get(copy)->transform.children[0]);
+    ASSERT_EQ(engine->object(copy)->transform.children.size(), 1u);
+    EXPECT_EQ(r->ref, engine->object(copy)->transform.children[0]);
     EXPECT_NE(r->ref, inner);
     EXPECT_EQ(r->outside, outside);
     EXPECT_EQ(engine->worldPosition(copy), (Vec3{1, 2, 0}));
@@ -264,7 +264,7 @@ TEST_F(EngineCore, TimeScaleZeroFreezesTimersTweensAndSceneTimeButNotFramesOrInp
         e.add<Collider>(a);
     };
     engine->loadSceneNow("Test");
-    auto& r = *engine->get<Recorder>(a);
+    auto& r = *engine->component<Recorder>(a);
     engine->invoke(r, "Tick", 0.5);
     engine->tweens().move(*engine, a, {1, 0, 0}, 1.0f);
     engine->setTimeScale(0);
@@ -362,9 +362,9 @@ TEST_F(EngineCore, TweensEaseCompleteAndEndSilentlyWithTheirObject) {
     engine->tweens().scale(*engine, a, {2, 2, 0}, 1.0f, Ease::Linear, {counter, "Done"});
     frames(10);
     engine->tweens().cancel(a);
-    Vec3 s = engine->get(a)->transform.localScale;
+    Vec3 s = engine->object(a)->transform.localScale;
     frames(100);
-    EXPECT_EQ(engine->get(a)->transform.localScale, s) << "a cancelled tween stops where it is";
+    EXPECT_EQ(engine->object(a)->transform.localScale, s) << "a cancelled tween stops where it is";
     EXPECT_EQ(done, 2);
 }
 
@@ -462,11 +462,11 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
         child = e.createObject("Child", parent);
     };
     engine->loadSceneNow("Test");
-    GameObject& p = *engine->get(parent);
+    GameObject& p = *engine->object(parent);
     p.transform.localPosition = {1, 1, 0};
     p.transform.localScale = {2, 2, 1};
     p.transform.localRotation = Quat::fromZDegrees(90);
-    engine->get(child)->transform.localPosition = {1, 0, 0};
+    engine->object(child)->transform.localPosition = {1, 0, 0};
     Vec3 w = engine->worldPosition(child);
     EXPECT_NEAR(w.x, 1, 1e-5);
     EXPECT_NEAR(w.y, 3, 1e-5);
@@ -474,8 +474,8 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     // A grandchild turns and grows with both above it, and the whole transform agrees with
     // its parts.
     ObjectHandle grandchild = engine->createObject("Grandchild", child);
-    engine->get(grandchild)->transform.localPosition = {1, 0, 0};
-    engine->get(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
+    engine->object(grandchild)->transform.localPosition = {1, 0, 0};
+    engine->object(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
     const WorldTransform g = engine->worldTransform(grandchild);
     EXPECT_NEAR(g.position.x, 1, 1e-5);
     EXPECT_NEAR(g.position.y, 5, 1e-5);
@@ -484,7 +484,7 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     EXPECT_EQ(g.rotation, engine->worldRotation(grandchild));
     EXPECT_EQ(g.scale, engine->lossyScale(grandchild));
     engine->setWorldPosition(child, {1, 1, 0});
-    EXPECT_NEAR(engine->get(child)->transform.localPosition.x, 0, 1e-5);
+    EXPECT_NEAR(engine->object(child)->transform.localPosition.x, 0, 1e-5);
     engine->setActive(parent, false);
     EXPECT_FALSE(engine->activeInHierarchy(child));
     EXPECT_FALSE(engine->find("Child"));

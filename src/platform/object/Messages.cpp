@@ -8,7 +8,7 @@ namespace sky {
 
 bool Engine::sendMessage(ObjectHandle h, std::string_view name, const Arg& arg, bool requireReceiver) {
     Pass pass(*this);
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     bool answered = false;
     if (o) {
         // A handler may add components; walk by index over the ones there now.

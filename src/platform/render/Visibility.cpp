@@ -13,13 +13,13 @@ void Engine::checkVisibility() {
     const size_t n = order_.size();
     for (size_t i = 0; i < n; ++i) {
         ObjectHandle h = order_[i];
-        GameObject* o = get(h);
+        GameObject* o = object(h);
         if (!o || !o->renderer_ || o->removing_ || !o->activeSelf) continue;
         // A box around a point inside the view overlaps it whatever its size and turn, so
         // only a sprite whose centre is outside needs its bounds: few of them, in play.
         bool seen = false;
         if (o->renderer_->sprite) {
-            const Vec3 p = get(o->transform.parent) ? worldPosition(h) : o->transform.localPosition;
+            const Vec3 p = object(o->transform.parent) ? worldPosition(h) : o->transform.localPosition;
             const bool centreIn = p.x > view.minX && p.x < view.maxX && p.y > view.minY && p.y < view.maxY;
             seen = centreIn || o->renderer_->bounds().overlaps(view);
         }

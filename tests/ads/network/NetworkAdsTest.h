@@ -40,12 +40,12 @@ protected:
     }
     static ObjectHandle camera(Engine& e) {
         ObjectHandle cam = e.createObject("Main Camera");
-        e.get(cam)->tag = "MainCamera";
+        e.object(cam)->tag = "MainCamera";
         e.add<Camera>(cam);
         return cam;
     }
-    GoogleMobileAdsDemoScript* controller() const { return engine->get<GoogleMobileAdsDemoScript>(engine->mainCameraObject()); }
-    GoogleAdManager* pacing() const { return engine->get<GoogleAdManager>(engine->find("GoogleAd")); }
+    GoogleMobileAdsDemoScript* controller() const { return engine->component<GoogleMobileAdsDemoScript>(engine->mainCameraObject()); }
+    GoogleAdManager* pacing() const { return engine->component<GoogleAdManager>(engine->find("GoogleAd")); }
     // The log lines of the ad events, in order.
     std::vector<std::string> adLines() const {
         std::vector<std::string> out;
