@@ -210,17 +210,14 @@ WorldTransform Engine::worldTransform(ObjectHandle h) const {
     return object(t.parent) ? inParent(worldTransform(t.parent), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
 }
 
+Vec3 Engine::worldPosition(ObjectHandle h) const { return worldTransform(h).position; }
+
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
     if (GameObject* o = object(h)) o->transform.localPosition = object(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
 }
 
 void Engine::setWorldRotation(ObjectHandle h, Quat q) {
     if (GameObject* o = object(h)) o->transform.localRotation = object(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
-}
-
-SpriteRenderer* Engine::spriteRenderer(ObjectHandle h) const {
-    GameObject* o = object(h);
-    return o ? o->renderer_ : nullptr;
 }
 
 ObjectHandle Engine::mainCameraObject() const {

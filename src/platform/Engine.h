@@ -4,11 +4,9 @@
 // with a temporary data folder, a fixed seed and recording services. It is a facade over its
 // modules; each group of calls below says which module does the work, as box2d.h does.
 //
-// One frame runs in the order written beside Engine::frame (Engine.cpp): a changed screen,
-// pointer events, per-frame steps, due timers, tweens and routines, visibility, the end of the
-// frame (removals, scene loads, the settings retry, the quit steps, the keys), the ad network,
-// drawing. Creation steps run once, after the call that created the object returns and before
-// the frame ends, so the creator can still set a copy up.
+// The order of a frame is written in one place, beside the code that runs it: Engine::frame
+// in Engine.cpp. Creation steps run once, after the call that created the object returns and
+// before the frame ends, so the creator can still set a copy up.
 //
 // The world lock. Any step may change the world: creation, per-frame, press, release, timer
 // calls (single and repeating), tween completions, routines, became-invisible, removal and
@@ -67,7 +65,6 @@ class FileStore;
 class Settings;
 class Camera;
 class SpriteRenderer;
-class Collider;
 
 struct EngineOptions {
     std::filesystem::path dataDir;  // settings live here; created on first use
@@ -92,7 +89,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Objects (this file, object/): scene objects and templates, their components, copies and removal.
+    // Objects (Engine.cpp, object/): scene objects and templates, their components, copies and removal.
     // A scene object of the scene being built (or of the active scene).
     ObjectHandle createObject(std::string name, ObjectHandle parent = {});
     // A template: outside every scene, never updated, drawn or found; it goes with the scene
@@ -125,12 +122,15 @@ public:
     }
     Component* component(ComponentHandle h) const;
     bool alive(ObjectHandle h) const { return object(h) != nullptr; }
-    SpriteRenderer* spriteRenderer(ObjectHandle h) const;
+    SpriteRenderer* spriteRenderer(ObjectHandle h) const {
+        const GameObject* o = object(h);
+        return o ? o->renderer() : nullptr;
+    }
     void setActive(ObjectHandle h, bool active);
     bool activeInHierarchy(ObjectHandle h) const;
     void setParent(ObjectHandle child, ObjectHandle parent);
 
-    // Look-ups (this file): active scene objects only, oldest first.
+    // Look-ups (Engine.cpp): active scene objects only, oldest first.
     ObjectHandle find(std::string_view name) const;
     ObjectHandle findWithTag(std::string_view tag) const;
     std::vector<ObjectHandle> findAllWithTag(std::string_view tag) const;
@@ -142,7 +142,7 @@ public:
     // Transforms (object/TransformMath): world position, rotation and scale from one walk up the
     // parents. A removed object reads as the identity.
     WorldTransform worldTransform(ObjectHandle h) const;
-    Vec3 worldPosition(ObjectHandle h) const { return worldTransform(h).position; }
+    Vec3 worldPosition(ObjectHandle h) const;  // the walk, for the position alone
     void setWorldPosition(ObjectHandle h, Vec3 p);
     Quat worldRotation(ObjectHandle h) const { return worldTransform(h).rotation; }
     void setWorldRotation(ObjectHandle h, Quat q);
@@ -173,7 +173,7 @@ public:
     std::vector<std::string> loadedScenes() const { return scenes_.loadedNames(); }  // bottom first
     std::string sceneName(SceneId id) const { return scenes_.nameOf(id); }
 
-    // Frames and quitting (this file): one frame at a time, in the order Engine::frame gives.
+    // Frames and quitting (Engine.cpp): one frame at a time, in the order Engine::frame gives.
     void frame(double realSeconds);
     // Runs the creation steps of everything created since the last call. The engine calls it
     // after every step it dispatches; code that drives the engine from outside may call it too.
