@@ -15,7 +15,8 @@ namespace sky {
 
 Engine::Engine(EngineOptions options, EngineServices services)
     : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(services.fileStore)),
-      urlOpener_(std::move(services.urlOpener)), sharing_(std::move(services.sharing)), adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
+      urlOpener_(std::move(services.urlOpener)), sharing_(std::move(services.sharing)),
+      adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
     if (!adNetwork_ || !urlOpener_ || !sharing_)
         throw std::invalid_argument("The engine needs an ad network, a URL opener and a sharing service");
 }
@@ -207,25 +208,27 @@ WorldTransform Engine::worldTransform(ObjectHandle h) const {
     const GameObject* o = object(h);
     if (!o) return {};
     const Transform& t = o->transform;
-    return object(t.parent) ? inParent(worldTransform(t.parent), t) : WorldTransform{t.localPosition, t.localRotation, t.localScale};
+    if (!object(t.parent)) return {t.localPosition, t.localRotation, t.localScale};
+    return inParent(worldTransform(t.parent), t);
 }
 
 Vec3 Engine::worldPosition(ObjectHandle h) const { return worldTransform(h).position; }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
-    if (GameObject* o = object(h)) o->transform.localPosition = object(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
+    if (GameObject* o = object(h))
+        o->transform.localPosition = object(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
 }
 
 void Engine::setWorldRotation(ObjectHandle h, Quat q) {
-    if (GameObject* o = object(h)) o->transform.localRotation = object(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
+    if (GameObject* o = object(h))
+        o->transform.localRotation = object(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
 }
 
 ObjectHandle Engine::mainCameraObject() const {
     return firstActive([](const GameObject& o) { return o.tag == "MainCamera" && o.get<Camera>(); });
 }
-Camera* Engine::mainCamera() const { return component<Camera>(mainCameraObject()); }
 
-// ---- scenes -------------------------------------------------------------------------------
+Camera* Engine::mainCamera() const { return component<Camera>(mainCameraObject()); }
 
 void Engine::loadScene(int buildIndex, LoadMode mode) {
     std::string name = scenes_.nameAt(buildIndex);
@@ -257,8 +260,6 @@ void Engine::sceneReplaced() {
     pointers_.forgetPresses();
     clock_.sceneLoadTime = clock_.time;
 }
-
-// ---- frame ----------------------------------------------------------------------------------
 
 void Engine::flushStarts() {
     // A creation step may create more objects (their steps run in this same pass) or send a
