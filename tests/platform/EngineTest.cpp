@@ -455,6 +455,24 @@ TEST_F(EngineCore, LeavingTheViewIsReportedOnlyAfterBeingSeen) {
         EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.label) + " invisible"), c.leaves ? 1 : 0) << c.label;
 }
 
+// A class built on one of the kinds the engine keeps at hand (drawing, taps) is kept as that
+// kind, in a copy too; the first of a kind on an object is the one kept.
+class Tinted : public ComponentOf<Tinted, SpriteRenderer> {};
+class BigCollider : public ComponentOf<BigCollider, Collider> {};
+
+TEST_F(EngineCore, ComponentsBuiltOnAKindTheEngineKeepsAtHandAreKeptAsThatKind) {
+    ObjectHandle tpl = engine->createTemplate("T");
+    auto& tinted = engine->add<Tinted>(tpl);
+    engine->add<SpriteRenderer>(tpl);
+    auto& big = engine->add<BigCollider>(tpl);
+    EXPECT_EQ(engine->spriteRenderer(tpl), &tinted);
+    EXPECT_EQ(engine->object(tpl)->collider(), &big);
+    ObjectHandle copy = engine->instantiate(tpl, {});
+    EXPECT_EQ(engine->spriteRenderer(copy), engine->component<Tinted>(copy));
+    EXPECT_EQ(engine->object(copy)->collider(), engine->component<BigCollider>(copy));
+    EXPECT_EQ(engine->object(copy)->text(), nullptr);
+}
+
 TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     ObjectHandle parent, child;
     build = [&](Engine& e) {
