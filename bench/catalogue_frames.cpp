@@ -27,6 +27,7 @@
 
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/render/Camera.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/text/Printable.h"
@@ -225,7 +226,7 @@ private:
 std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string& baseUrl,
                                         std::unique_ptr<sky::Canvas>& canvas) {
     sky::ZebAdsClient::resetStatics();
-    auto e = std::make_unique<sky::Engine>(sky::EngineOptions{data, 7, {540, 960}});
+    auto e = std::make_unique<sky::Engine>(sky::EngineOptions{data, 7, {540, 960}}, sky::headlessServices(data));
     e->log().keepLines(true);
     sky::registerGame(*e);
     sky::ZebAdsClient::service.baseUrl = baseUrl;
@@ -248,7 +249,7 @@ std::string downloadEnd(sky::Engine& e) {
 
 bool downloading(sky::Engine& e) {
     for (sky::ObjectHandle h : e.sceneObjects())
-        if (const auto* client = e.get<sky::ZebAdsClient>(h); client && (client->isDownloading || client->isInstalling())) return true;
+        if (const auto* client = e.component<sky::ZebAdsClient>(h); client && (client->isDownloading || client->isInstalling())) return true;
     return false;
 }
 

@@ -21,6 +21,7 @@
 #include "MedianReporter.h"
 #include "game/BalloonSpawner.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/render/Camera.h"
 #include "scenes/Scenes.h"
 
@@ -45,7 +46,7 @@ static void BM_PlaySceneFrame(benchmark::State& state) {
     using namespace sky;
     const int n = int(state.range(0));
     auto dir = std::filesystem::temp_directory_path() / "skypop-bench";
-    Engine e(EngineOptions{dir, 1, {540, 960}});
+    Engine e(EngineOptions{dir, 1, {540, 960}}, headlessServices(dir));
     registerGame(e);
     e.loadSceneNow("Main");
     // No new spawns, and a view so tall that no balloon leaves it: every balloon keeps moving.

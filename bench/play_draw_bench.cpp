@@ -28,6 +28,7 @@
 
 #include "MedianReporter.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "scenes/Scenes.h"
@@ -80,7 +81,7 @@ const Recording& recording(int height) {
     if (!fresh) return r;
     const sky::ScreenSize size = screenFor(height);
     r.dir = std::filesystem::temp_directory_path() / ("skypop-play-draw-" + std::to_string(std::random_device{}()));
-    r.engine = std::make_unique<sky::Engine>(sky::EngineOptions{r.dir, 3, size});
+    r.engine = std::make_unique<sky::Engine>(sky::EngineOptions{r.dir, 3, size}, sky::headlessServices(r.dir));
     sky::registerGame(*r.engine);
     r.engine->loadSceneNow("Main");
     Recorder recorder(size);

@@ -12,6 +12,7 @@
 #include "app/HeadlessRunner.h"
 #include "game/BalloonSpawner.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
 
@@ -45,7 +46,7 @@ static void BM_TwoHoursOfPopping(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("skypop-soak-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     for (auto _ : state) {
-        Engine e(EngineOptions{dir, 1, {540, 960}});
+        Engine e(EngineOptions{dir, 1, {540, 960}}, headlessServices(dir));
         registerGame(e);
         e.loadSceneNow("Main");
         std::vector<Vec2> down;  // released one frame after their press, as a finger would
@@ -71,7 +72,7 @@ static void BM_TwoHoursOfPopping(benchmark::State& state) {
                 Vec2 p;
                 if (!screenPointInView(e, h, p)) continue;
                 // A balloon is tapped once it has risen clear of the pause and music buttons.
-                if (p.y < kButtonBand * float(e.screen().height) && e.get(h)->tag == "balloon") continue;
+                if (p.y < kButtonBand * float(e.screen().height) && e.object(h)->tag == "balloon") continue;
                 e.pointerDown(int(down.size()), p);
                 down.push_back(p);
             }

@@ -17,6 +17,7 @@
 
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/archive/ZipUnpacker.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/text/Printable.h"
@@ -58,7 +59,7 @@ void check(const fs::path& archive, const fs::path& folder) {
     unpacker.step(0, [](std::string_view) {});
     ZebAdsClient::checkCatalogueJson(folder / "Ads.json");
 
-    sky::Engine e({.dataDir = folder});
+    sky::Engine e({.dataDir = folder}, sky::headlessServices(folder));
     e.setImageDecoder(sky::createImageDecoder());
     const auto thumbs = allAds(e, &ZebAdsClient::GetThumbAd, ZebAdsClient::thumbAds);
     const auto fullscreen = allAds(e, &ZebAdsClient::GetFullscreenAd, ZebAdsClient::fullscreenAds);

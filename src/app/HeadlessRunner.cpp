@@ -19,7 +19,7 @@ constexpr int kScriptPointer = 0;
 // The screen point of the oldest active object with the name (or tag) whose position is in view.
 bool objectPoint(Engine& e, const ScriptCommand& c, Vec2& out) {
     for (ObjectHandle h : e.sceneObjects()) {
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o) continue;
         bool match = c.kind == ScriptCommand::Kind::TapObject ? o->name == c.text : o->tag == c.text;
         if (match && screenPointInView(e, h, out)) return true;
@@ -31,7 +31,7 @@ bool objectPoint(Engine& e, const ScriptCommand& c, Vec2& out) {
 
 bool screenPointInView(Engine& e, ObjectHandle h, Vec2& out) {
     Camera* cam = e.mainCamera();
-    if (!cam || !e.get(h) || !e.activeInHierarchy(h)) return false;
+    if (!cam || !e.object(h) || !e.activeInHierarchy(h)) return false;
     Vec3 v = cam->worldToViewport(e.worldPosition(h));
     if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) return false;
     out = {v.x * float(e.screen().width), v.y * float(e.screen().height)};

@@ -37,7 +37,7 @@ std::string dumpState(Engine& e) {
 
     ordered_json objects = ordered_json::array();
     for (ObjectHandle h : e.sceneObjects()) {
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o) continue;
         Vec3 p = e.worldPosition(h);
         ordered_json obj;

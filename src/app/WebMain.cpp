@@ -14,6 +14,7 @@
 #include "app/StateDump.h"
 #include "game/SharePopupScript.h"
 #include "platform/Engine.h"
+#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
@@ -68,7 +69,7 @@ std::string answer(const std::string& query) {
     std::string out = "[";
     for (ObjectHandle h : e.sceneObjects()) {
         Vec2 p;
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o || (o->name != name && o->tag != name) || !screenPointInView(e, h, p)) continue;
         out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / float(e.screen().width)) + "," +
                std::to_string(1.0f - p.y / float(e.screen().height)) + "]";
@@ -79,10 +80,10 @@ std::string answer(const std::string& query) {
 // The browser's later answer to a share, for the popup that asked, if it is still open.
 void shareAnswered(const ShareResult& result) {
     Engine& e = *game->engine;
-    SharePopupScript* popup = e.get<SharePopupScript>(e.find("SharePopup"));
+    SharePopupScript* popup = e.component<SharePopupScript>(e.find("SharePopup"));
     if (!popup) return;
     popup->result = result;
-    if (auto* t = e.get<UIText>(popup->status)) t->text = result.message;
+    if (auto* t = e.component<UIText>(popup->status)) t->text = result.message;
 }
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
@@ -92,8 +93,13 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
 
     game = new PageGame;
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
-    game->engine =
-        std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}}, folder);
+    EngineServices services;
+    services.fileStore = folder;
+    services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+    services.urlOpener = createDesktopUrlOpener();
+    services.sharing = std::make_unique<WebSharing>(shareAnswered);
+    game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
+                                            std::move(services));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
@@ -108,14 +114,11 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     ZebAdsClient::service.appId = config.appId;
     engine.setImageDecoder(createImageDecoder());
     GoogleMobileAdsDemoScript::config = config.networkAds();
-    engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock));
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
-    engine.setUrlOpener(createDesktopUrlOpener());
     engine.setCanvasMaker(createCanvas);
-    engine.setSharing(std::make_unique<WebSharing>(shareAnswered));
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;

@@ -12,6 +12,7 @@
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
+#include "platform/HeadlessServices.h"
 #include "game/SharePopupScript.h"
 #include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
@@ -63,7 +64,15 @@ int run(int argc, char** argv) {
     // The logs outlive the engine: its last save may still have something to say.
     std::unique_ptr<OutputFile> logFile;
     std::unique_ptr<RotatingLog> windowLog;
-    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}});
+    // Headless, the network keeps step with the frames, so a seed and a script give the same log;
+    // a window hands links and posts to the desktop.
+    EngineServices services = headlessServices(options.dataDir, config.adNetwork);
+    if (!options.headless) {
+        services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+        services.urlOpener = createDesktopUrlOpener();
+        services.sharing = std::make_unique<DesktopSharing>();
+    }
+    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}}, std::move(services));
     engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     registerGame(engine);
@@ -75,9 +84,6 @@ int run(int argc, char** argv) {
     GrownUpGate::beforeLinks = config.grownUpGateBeforeLinks;
     SharePopupScript::gameUrl = config.gameUrl;
     engine.setCanvasMaker(createCanvas);
-    // Headless, the network keeps step with the frames, so a seed and a script give the same log.
-    engine.setAdNetwork(std::make_unique<SimulatedAdNetwork>(
-        config.adNetwork, options.headless ? SimulatedAdNetwork::Pace::Frames : SimulatedAdNetwork::Pace::WallClock));
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
@@ -109,8 +115,6 @@ int run(int argc, char** argv) {
         std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
     };
-    engine.setUrlOpener(createDesktopUrlOpener());
-    engine.setSharing(std::make_unique<DesktopSharing>());
     engine.loadSceneNow(options.scene);
     return runWindow(engine, window);
 }

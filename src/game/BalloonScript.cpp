@@ -37,7 +37,7 @@ int BalloonScript::pointsFor(BalloonCategory category, int currentScore) {
 
 void BalloonScript::start() {
     Engine& e = engine();
-    if (GameManager* gm = e.get<GameManager>(e.mainCameraObject())) speed = gm->speed;
+    if (GameManager* gm = e.component<GameManager>(e.mainCameraObject())) speed = gm->speed;
     if (SpriteRenderer* r = e.spriteRenderer(object())) solidColor = r->color;
     if (!isStaticBalloon) MoveBalloon();
 }
@@ -76,12 +76,12 @@ void BalloonScript::onPress() {
     }
     Engine& e = engine();
     BalloonSpawner* s = BalloonSpawner::find(e);
-    BalloonScript* target = s ? e.get<BalloonScript>(s->balloonToPopGO) : nullptr;
+    BalloonScript* target = s ? e.component<BalloonScript>(s->balloonToPopGO) : nullptr;
     if (target && balloonName == target->balloonName) {
         RightBalloonPopped();
         s->ChangeBalloonToPop();
         s->ChangeBalloonPopDuration();
-        if (GameManager* gm = e.get<GameManager>(e.mainCameraObject())) gm->DeleteArrow();
+        if (GameManager* gm = e.component<GameManager>(e.mainCameraObject())) gm->DeleteArrow();
     } else {
         WrongBalloonPopped();
     }
@@ -121,14 +121,14 @@ void BalloonScript::burst() {
 void BalloonScript::DestroyAllBalloons() {
     Engine& e = engine();
     for (ObjectHandle h : e.findAllWithTag("balloon"))
-        if (BalloonScript* b = e.get<BalloonScript>(h)) b->onPress();
+        if (BalloonScript* b = e.component<BalloonScript>(h)) b->onPress();
 }
 
 void BalloonScript::onBecameInvisible() {
     Engine& e = engine();
     if (BalloonSpawner::isChallangeMode) {
         if (BalloonSpawner* s = BalloonSpawner::find(e)) {
-            BalloonScript* target = e.get<BalloonScript>(s->balloonToPopGO);
+            BalloonScript* target = e.component<BalloonScript>(s->balloonToPopGO);
             if (target && balloonName == target->balloonName && !s->isBalloonPopEarly) s->AddLives(-1);
             s->ChangeBalloonPopDuration();
         }

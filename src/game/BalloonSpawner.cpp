@@ -37,7 +37,7 @@ void BalloonSpawner::remapRefs(const RefRemap& remap) {
         remap(*h);
 }
 
-BalloonSpawner* BalloonSpawner::find(Engine& e) { return e.get<BalloonSpawner>(e.mainCameraObject()); }
+BalloonSpawner* BalloonSpawner::find(Engine& e) { return e.component<BalloonSpawner>(e.mainCameraObject()); }
 
 const char* BalloonSpawner::stateName(GameStates s) {
     switch (s) {
@@ -113,8 +113,8 @@ void BalloonSpawner::SpawnSimpleBalloon() {
     if (!challenge) return;
 
     // Challenge mode: after two spawns that were not of the target kind, the next one becomes it.
-    BalloonScript* c = e.get<BalloonScript>(copy);
-    BalloonScript* target = e.get<BalloonScript>(balloonToPopGO);
+    BalloonScript* c = e.component<BalloonScript>(copy);
+    BalloonScript* target = e.component<BalloonScript>(balloonToPopGO);
     if (!c || !target) return;
     if (c->balloonName != target->balloonName && balloonCount > 1) {
         SpriteRenderer* cr = e.spriteRenderer(copy);
@@ -245,8 +245,8 @@ void BalloonSpawner::ChangeBalloonToPop() {
     SpriteRenderer* header = e.spriteRenderer(balloonToPopGO);
     SpriteRenderer* tr = e.spriteRenderer(t);
     if (header && tr) header->sprite = tr->sprite;
-    BalloonScript* hb = e.get<BalloonScript>(balloonToPopGO);
-    BalloonScript* tb = e.get<BalloonScript>(t);
+    BalloonScript* hb = e.component<BalloonScript>(balloonToPopGO);
+    BalloonScript* tb = e.component<BalloonScript>(t);
     if (!hb || !tb) return;
     hb->explosion = tb->explosion;
     hb->balloonName = tb->balloonName;

@@ -38,12 +38,12 @@ void SharePopupScript::start() {
     Engine& e = engine();
     opening_ = false;
     post = std::exchange(pending_, {});
-    if (auto* t = e.get<UIText>(postText)) t->text = post.text;
+    if (auto* t = e.component<UIText>(postText)) t->text = post.text;
     prevTimeScale = e.timeScale();
     e.setTimeScale(0);
     UIEventSystem::keepOne(e, eventSystem);
     // The picture is shown from the very bytes that will be shared.
-    UIImage* image = e.get<UIImage>(picture);
+    UIImage* image = e.component<UIImage>(picture);
     const ImageDecoder* decoder = e.imageDecoder();
     if (!image || !decoder || post.png.empty()) return;
     try {
@@ -65,14 +65,14 @@ void SharePopupScript::start() {
 void SharePopupScript::SharePicture() {
     Engine& e = engine();
     GrownUpGate::Ask(e, [&e, self = object()] {
-        if (auto* popup = e.get<SharePopupScript>(self)) popup->Send();
+        if (auto* popup = e.component<SharePopupScript>(self)) popup->Send();
     });
 }
 
 void SharePopupScript::Send() {
     Engine& e = engine();
     result = e.sharing().share(post, e.log());
-    if (auto* t = e.get<UIText>(status)) t->text = result.message;
+    if (auto* t = e.component<UIText>(status)) t->text = result.message;
 }
 
 void SharePopupScript::CloseShare() {

@@ -10,7 +10,7 @@ void EscapeKeyScript::update() {
     if (!e.keys().hasPress(Key::Escape)) return;
     const auto& objects = e.sceneObjects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (e.get<EscapeKeyScript>(*it) && e.activeInHierarchy(*it)) {
+        if (e.component<EscapeKeyScript>(*it) && e.activeInHierarchy(*it)) {
             if (*it != object()) return;
             break;
         }
@@ -20,8 +20,8 @@ void EscapeKeyScript::update() {
     // some on the other (resume). A step may remove the object or load a scene: look it up
     // again for each component, and a release goes only where the object is still there.
     for (bool press : {true, false})
-        for (size_t i = 0; e.get(self) && i < e.get(self)->components().size(); ++i) {
-            Component& c = *e.get(self)->components()[i];
+        for (size_t i = 0; e.object(self) && i < e.object(self)->components().size(); ++i) {
+            Component& c = *e.object(self)->components()[i];
             if (&c == this) continue;
             if (auto* b = dynamic_cast<UIButton*>(&c)) {
                 if (press) b->click();

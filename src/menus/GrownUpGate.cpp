@@ -27,7 +27,7 @@ void GrownUpGate::BeforeLink(Engine& e, ObjectHandle owner, std::function<void()
     else guarded();
 }
 
-GrownUpGate* GrownUpGate::Open(Engine& e) { return e.get<GrownUpGate>(e.find("GrownUpGate")); }
+GrownUpGate* GrownUpGate::Open(Engine& e) { return e.component<GrownUpGate>(e.find("GrownUpGate")); }
 
 void GrownUpGate::resetStatics() {
     beforeLinks = true;
@@ -50,9 +50,9 @@ void GrownUpGate::start() {
     std::array<int, 3> shown{};
     for (int i = 0, wrong = 0; i < 3; ++i) shown[size_t(i)] = i == rightAnswer ? sum : near[size_t(wrong++ ? second : first)];
     questionText = "Ask a grown-up: tap " + std::to_string(a) + " + " + std::to_string(b);
-    if (auto* t = e.get<UIText>(question)) t->text = questionText;
+    if (auto* t = e.component<UIText>(question)) t->text = questionText;
     for (size_t i = 0; i < answers.size(); ++i)
-        if (auto* t = e.get<UIText>(answers[i])) t->text = std::to_string(shown[i]);
+        if (auto* t = e.component<UIText>(answers[i])) t->text = std::to_string(shown[i]);
     UIEventSystem::keepOne(e, eventSystem);
 }
 

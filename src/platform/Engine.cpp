@@ -1,9 +1,11 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-#include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/input/Collider.h"
+#include "platform/object/TransformMath.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -12,15 +14,16 @@
 
 namespace sky {
 
-Engine::Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore)
-    : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(fileStore)),
-      audio_(std::make_unique<SilentAudio>()), screen_(options_.screen) {
-    sharing_ = std::make_unique<RecordingSharing>(options_.dataDir / "shared");
+Engine::Engine(EngineOptions options, EngineServices services)
+    : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(services.fileStore)),
+      urlOpener_(std::move(services.urlOpener)), sharing_(std::move(services.sharing)),
+      adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
+    if (!adNetwork_ || !urlOpener_ || !sharing_)
+        throw std::invalid_argument("The engine needs an ad network, a URL opener and a sharing service");
 }
 
 Engine::~Engine() {
     // Scene objects go first, while every system they may touch still exists.
-    for (auto& r : routines_) r.handle.destroy();
     routines_.clear();
     for (auto& slot : slots_) slot.object.reset();
 }
@@ -32,8 +35,6 @@ Settings& Engine::settings() {
     }
     return *settings_;
 }
-
-// ---- objects -----------------------------------------------------------------------------
 
 ObjectHandle Engine::allocate(std::string name, ObjectHandle parent, bool isTemplate) {
     uint32_t index;
@@ -62,7 +63,7 @@ ObjectHandle Engine::createObject(std::string name, ObjectHandle parent) { retur
 ObjectHandle Engine::createTemplate(std::string name, ObjectHandle parent) { return allocate(std::move(name), parent, true); }
 
 void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     c->engine_ = this;
     if (!o) {
         // The caller holds a reference to it until its step ends; it belongs to no object and
@@ -74,9 +75,9 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     }
     c->handle_ = ComponentHandle{h, uint32_t(o->components_.size())};
     c->started_ = false;
-    if (auto* r = dynamic_cast<SpriteRenderer*>(c.get()); r && !o->renderer_) o->renderer_ = r;
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && !o->collider_) o->collider_ = col;
-    if (auto* t = dynamic_cast<UIText*>(c.get()); t && !o->text_) o->text_ = t;
+    if (c->role_ == Role::SpriteRenderer && !o->renderer_) o->renderer_ = static_cast<SpriteRenderer*>(c.get());
+    if (c->role_ == Role::Collider && !o->collider_) o->collider_ = static_cast<Collider*>(c.get());
+    if (c->role_ == Role::Text && !o->text_) o->text_ = static_cast<UIText*>(c.get());
     o->steps_ |= c->steps_;
     if (!o->template_) {
         pendingStart_.push_back(c->handle_);
@@ -93,16 +94,16 @@ void Engine::attach(ObjectHandle h, std::unique_ptr<Component> c) {
     o->components_.push_back(std::move(c));
 }
 
-Component* Engine::get(ComponentHandle h) const {
-    GameObject* o = get(h.object);
+Component* Engine::component(ComponentHandle h) const {
+    GameObject* o = object(h.object);
     if (!o || h.slot >= o->components_.size()) return nullptr;
     return o->components_[h.slot].get();
 }
 
 ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map) {
-    const GameObject& src = *get(original);
+    const GameObject& src = *object(original);
     ObjectHandle h = allocate(src.name, {}, false);
-    GameObject& dst = *get(h);
+    GameObject& dst = *object(h);
     dst.tag = src.tag;
     dst.activeSelf = src.activeSelf;
     dst.transform.localPosition = src.transform.localPosition;
@@ -114,12 +115,12 @@ ObjectHandle Engine::copyTree(ObjectHandle original, ObjectHandle parent, std::u
     // Children are copied after the parent's components so handles stay in tree order.
     std::vector<ObjectHandle> children = src.transform.children;
     for (ObjectHandle child : children)
-        if (get(child)) copyTree(child, h, map);
+        if (object(child)) copyTree(child, h, map);
     return h;
 }
 
 ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rotation) {
-    if (!get(original)) return {};
+    if (!object(original)) return {};
     // Copies go to the active scene, never to one still being built elsewhere.
     SceneId saved = scenes_.useActive();
     std::unordered_map<uint64_t, ObjectHandle> map;
@@ -127,8 +128,8 @@ ObjectHandle Engine::instantiate(ObjectHandle original, Vec3 position, Quat rota
     scenes_.restore(saved);
     RefRemap remap(map);
     for (auto& [key, copy] : map)
-        for (auto& c : get(copy)->components_) c->remapRefs(remap);
-    GameObject& r = *get(root);
+        for (auto& c : object(copy)->components_) c->remapRefs(remap);
+    GameObject& r = *object(root);
     r.transform.localPosition = position;
     r.transform.localRotation = rotation;
     return root;
@@ -139,19 +140,19 @@ void Engine::markForRemoval(GameObject& o) {
     o.removing_ = true;
     removals_.push_back(o.handle_);
     for (ObjectHandle child : o.transform.children)
-        if (GameObject* c = get(child)) markForRemoval(*c);
+        if (GameObject* c = object(child)) markForRemoval(*c);
 }
 
 void Engine::destroy(ObjectHandle h) {
-    if (GameObject* o = get(h)) markForRemoval(*o);
+    if (GameObject* o = object(h)) markForRemoval(*o);
 }
 
 void Engine::freeObject(ObjectHandle h) {
-    GameObject* o = get(h);
+    GameObject* o = object(h);
     if (!o) return;
     // A removal step may add components (never started): only the ones there now are told.
     dispatch(h, kDestroy, [](Component& c) { c.onDestroy(); });
-    if (GameObject* p = get(o->transform.parent)) {
+    if (GameObject* p = object(o->transform.parent)) {
         auto& siblings = p->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
     }
@@ -162,179 +163,76 @@ void Engine::freeObject(ObjectHandle h) {
 }
 
 ObjectHandle Engine::find(std::string_view name) const {
-    for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
-        if (o && o->name == name && activeInHierarchy(h)) return h;
-    }
-    return {};
+    return firstActive([name](const GameObject& o) { return o.name == name; });
 }
 
 ObjectHandle Engine::findWithTag(std::string_view tag) const {
-    for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
-        if (o && o->tag == tag && activeInHierarchy(h)) return h;
-    }
-    return {};
+    return firstActive([tag](const GameObject& o) { return o.tag == tag; });
 }
 
 std::vector<ObjectHandle> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<ObjectHandle> out;
-    for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
-        if (o && o->tag == tag && activeInHierarchy(h)) out.push_back(h);
-    }
+    firstActive([&](const GameObject& o) {
+        if (o.tag == tag) out.push_back(o.handle());
+        return false;
+    });
     return out;
 }
 
 void Engine::setActive(ObjectHandle h, bool active) {
-    if (GameObject* o = get(h)) o->activeSelf = active;
+    if (GameObject* o = object(h)) o->activeSelf = active;
 }
 
 bool Engine::activeInHierarchy(ObjectHandle h) const {
-    for (const GameObject* o = get(h); o; o = get(o->transform.parent))
+    for (const GameObject* o = object(h); o; o = object(o->transform.parent))
         if (!o->activeSelf) return false;
-    return get(h) != nullptr;
+    return object(h) != nullptr;
 }
 
 void Engine::setParent(ObjectHandle child, ObjectHandle parent) {
-    GameObject* c = get(child);
+    GameObject* c = object(child);
     if (!c) return;
-    for (const GameObject* p = get(parent); p; p = get(p->transform.parent))
+    for (const GameObject* p = object(parent); p; p = object(p->transform.parent))
         if (p == c) {
-            log_.write("Can't make " + c->name + " a child of itself or of its own child " + get(parent)->name + ".");
+            log_.write("Can't make " + c->name + " a child of itself or of its own child " + object(parent)->name + ".");
             return;
         }
-    if (GameObject* old = get(c->transform.parent)) {
+    if (GameObject* old = object(c->transform.parent)) {
         auto& siblings = old->transform.children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
     }
     c->transform.parent = {};
-    if (GameObject* p = get(parent)) {
+    if (GameObject* p = object(parent)) {
         c->transform.parent = parent;
         p->transform.children.push_back(child);
     }
 }
 
-// 2D transforms: a parent's rotation about z and its scale carry over to its children.
 WorldTransform Engine::worldTransform(ObjectHandle h) const {
-    const GameObject* o = get(h);
+    const GameObject* o = object(h);
     if (!o) return {};
     const Transform& t = o->transform;
-    if (!get(t.parent)) return {t.localPosition, t.localRotation, t.localScale};
-    const WorldTransform p = worldTransform(t.parent);
-    const Vec3 l = t.localPosition, s = t.localScale;
-    const Vec2 r = rotate({l.x * p.scale.x, l.y * p.scale.y}, p.rotation.zTurn());
-    return {{p.position.x + r.x, p.position.y + r.y, p.position.z + l.z * p.scale.z},
-            p.rotation * t.localRotation,
-            {s.x * p.scale.x, s.y * p.scale.y, s.z * p.scale.z}};
+    if (!object(t.parent)) return {t.localPosition, t.localRotation, t.localScale};
+    return inParent(worldTransform(t.parent), t);
 }
 
 Vec3 Engine::worldPosition(ObjectHandle h) const { return worldTransform(h).position; }
 
 void Engine::setWorldPosition(ObjectHandle h, Vec3 p) {
-    GameObject* o = get(h);
-    if (!o) return;
-    const GameObject* parent = get(o->transform.parent);
-    if (!parent) {
-        o->transform.localPosition = p;
-        return;
-    }
-    Vec3 pp = worldPosition(parent->handle_);
-    Vec3 ps = lossyScale(parent->handle_);
-    Vec2 r = rotate({p.x - pp.x, p.y - pp.y}, worldRotation(parent->handle_).zTurn().inverse());
-    o->transform.localPosition = {ps.x != 0 ? r.x / ps.x : 0, ps.y != 0 ? r.y / ps.y : 0, ps.z != 0 ? (p.z - pp.z) / ps.z : 0};
+    if (GameObject* o = object(h))
+        o->transform.localPosition = object(o->transform.parent) ? localPositionIn(worldTransform(o->transform.parent), p) : p;
 }
-
-namespace {
-Quat inverse(Quat q) {
-    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (n == 0) return {};
-    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
-}
-}  // namespace
-
-Quat Engine::worldRotation(ObjectHandle h) const { return worldTransform(h).rotation; }
 
 void Engine::setWorldRotation(ObjectHandle h, Quat q) {
-    GameObject* o = get(h);
-    if (!o) return;
-    const GameObject* p = get(o->transform.parent);
-    o->transform.localRotation = p ? inverse(worldRotation(p->handle_)) * q : q;
-}
-
-Vec3 Engine::lossyScale(ObjectHandle h) const { return worldTransform(h).scale; }
-
-SpriteRenderer* Engine::spriteRenderer(ObjectHandle h) const {
-    GameObject* o = get(h);
-    return o ? o->renderer_ : nullptr;
+    if (GameObject* o = object(h))
+        o->transform.localRotation = object(o->transform.parent) ? localRotationIn(worldTransform(o->transform.parent), q) : q;
 }
 
 ObjectHandle Engine::mainCameraObject() const {
-    for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
-        if (o && o->tag == "MainCamera" && o->get<Camera>() && activeInHierarchy(h)) return h;
-    }
-    return {};
+    return firstActive([](const GameObject& o) { return o.tag == "MainCamera" && o.get<Camera>(); });
 }
 
-Camera* Engine::mainCamera() const { return get<Camera>(mainCameraObject()); }
-
-// ---- messages and calls by name ----------------------------------------------------------
-
-bool Engine::sendMessage(ObjectHandle h, std::string_view name, const Arg& arg, bool requireReceiver) {
-    Pass pass(*this);
-    GameObject* o = get(h);
-    bool answered = false;
-    if (o) {
-        // A handler may add components; walk by index over the ones there now.
-        size_t n = o->components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component& c = *o->components_[i];
-            if (const Method* m = findMethod(c.methods(), name)) {
-                m->call(c, arg);
-                answered = true;
-            }
-        }
-    }
-    if (!answered && requireReceiver) log_.write("SendMessage " + std::string(name) + " has no receiver!");
-    flushStarts();
-    return answered;
-}
-
-void Engine::invoke(Component& c, std::string_view name, double delay) { invokeRepeating(c, name, delay, 0); }
-
-void Engine::invokeRepeating(Component& c, std::string_view name, double first, double period) {
-    const Method* m = findMethod(c.methods(), name);
-    if (!m) {
-        log_.write("Trying to Invoke method: " + std::string(name) + " couldn't be called.");
-        return;
-    }
-    timers_.schedule(c.handle(), m, clock_.time + std::max(0.0, first), period);
-}
-
-void Engine::cancelInvoke(Component& c, std::string_view name) {
-    if (name.empty()) return timers_.cancel(c.handle());
-    const Method* m = findMethod(c.methods(), name);
-    if (!m) {
-        log_.write("Trying to CancelInvoke method: " + std::string(name) + " which doesn't exist.");
-        return;
-    }
-    timers_.cancel(c.handle(), m);
-}
-
-void Engine::startRoutine(Component& c, Routine r) {
-    Routine::Handle h = r.release();
-    if (!h) return;
-    if (h.done()) {
-        h.destroy();
-        return;
-    }
-    routines_.push_back({c.object(), h});
-}
-
-// ---- scenes -------------------------------------------------------------------------------
-
-void Engine::registerScene(std::string name, SceneBuild build) { scenes_.add(std::move(name), std::move(build)); }
+Camera* Engine::mainCamera() const { return component<Camera>(mainCameraObject()); }
 
 void Engine::loadScene(int buildIndex, LoadMode mode) {
     std::string name = scenes_.nameAt(buildIndex);
@@ -367,10 +265,6 @@ void Engine::sceneReplaced() {
     clock_.sceneLoadTime = clock_.time;
 }
 
-void Engine::buildScene(const SceneLoader::Build& build) { build(*this); }
-
-// ---- frame ----------------------------------------------------------------------------------
-
 void Engine::flushStarts() {
     // A creation step may create more objects (their steps run in this same pass) or send a
     // message that flushes again: the outer pass picks those up, so a nested call does nothing.
@@ -379,7 +273,7 @@ void Engine::flushStarts() {
     flushing_ = true;
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         ComponentHandle h = pendingStart_[i];
-        Component* c = get(h);
+        Component* c = component(h);
         if (!c || c->started_) continue;
         if (!activeInHierarchy(h.object)) {
             deferredStart_.push_back(h);
@@ -396,7 +290,7 @@ void Engine::runUpdates() {
     // Components of inactive objects start once their object is active.
     size_t waiting = 0;
     for (ComponentHandle h : deferredStart_) {
-        if (!get(h)) continue;
+        if (!component(h)) continue;
         if (activeInHierarchy(h.object)) pendingStart_.push_back(h);
         else deferredStart_[waiting++] = h;
     }
@@ -406,7 +300,7 @@ void Engine::runUpdates() {
     const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
         ObjectHandle h = updating_[i].object;
-        GameObject* o = get(h);
+        GameObject* o = object(h);
         if (!o || !o->activeSelf || !activeInHierarchy(h)) continue;
         dispatch(h, kUpdate, [](Component& c) {
             if (c.started_) c.update();
@@ -417,61 +311,22 @@ void Engine::runUpdates() {
 
 void Engine::runTimers() {
     timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {
-        Component* c = get(target);
+        Component* c = component(target);
         if (!c) return false;
         m.call(*c, Arg{});
         flushStarts();
-        return get(target) != nullptr;
+        return component(target) != nullptr;
     });
 }
 
 void Engine::runRoutines() {
-    const size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        RoutineEntry& r = routines_[i];
-        if (!r.handle) continue;
-        if (!get(r.owner)) {
-            r.handle.destroy();
-            r.handle = {};
-            continue;
-        }
-        if (!activeInHierarchy(r.owner) || r.handle.promise().wakeAt > clock_.time) continue;
-        r.handle.promise().wakeAt = 0;
-        Routine::Handle h = r.handle;
-        h.resume();  // may start new routines: routines_ can grow, so index again afterwards
-        if (h.done()) {
-            h.destroy();
-            routines_[i].handle = {};
-        }
-        flushStarts();
-    }
-    std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
-}
-
-void Engine::checkVisibility() {
-    const Camera* cam = mainCamera();
-    if (!cam) return;
-    const Bounds view = cam->viewBounds();
-    const size_t n = order_.size();
-    for (size_t i = 0; i < n; ++i) {
-        ObjectHandle h = order_[i];
-        GameObject* o = get(h);
-        if (!o || !o->renderer_ || o->removing_ || !o->activeSelf) continue;
-        // A box around a point inside the view overlaps it whatever its size and turn, so
-        // only a sprite whose centre is outside needs its bounds: few of them, in play.
-        bool seen = false;
-        if (o->renderer_->sprite) {
-            const Vec3 p = get(o->transform.parent) ? worldPosition(h) : o->transform.localPosition;
-            const bool centreIn = p.x > view.minX && p.x < view.maxX && p.y > view.minY && p.y < view.maxY;
-            seen = centreIn || o->renderer_->bounds().overlaps(view);
-        }
-        bool wasSeen = o->seen_;
-        o->seen_ = seen;
-        if (wasSeen && !seen) {
-            dispatch(h, kInvisible, [](Component& c) { c.onBecameInvisible(); });
-            flushStarts();
-        }
-    }
+    routines_.run(
+        clock_.time,
+        [this](ObjectHandle owner) {
+            if (!object(owner)) return Routines::Owner::Gone;
+            return activeInHierarchy(owner) ? Routines::Owner::Active : Routines::Owner::Inactive;
+        },
+        [this] { flushStarts(); });
 }
 
 void Engine::processRemovals() {
@@ -479,8 +334,8 @@ void Engine::processRemovals() {
     for (size_t i = 0; i < removals_.size(); ++i) freeObject(removals_[i]);
     if (removals_.empty()) return;
     removals_.clear();
-    std::erase_if(order_, [&](ObjectHandle h) { return get(h) == nullptr; });
-    std::erase_if(updating_, [&](const Updating& u) { return get(u.object) == nullptr; });
+    std::erase_if(order_, [&](ObjectHandle h) { return object(h) == nullptr; });
+    std::erase_if(updating_, [&](const Updating& u) { return object(u.object) == nullptr; });
 }
 
 void Engine::setScreen(ScreenSize s) {
@@ -499,25 +354,39 @@ void Engine::announceScreen() {
     for (ObjectHandle h : std::vector<ObjectHandle>(order_)) sendMessage(h, "screenChanged");
 }
 
+// One frame. This is the one place its order is written; the world lock in Engine.h names
+// these points.
+//   1. a changed screen   "screenChanged" to every scene object, so layouts re-anchor before
+//                         anything is pressed or drawn
+//   2. pointer events     press, release
+//   3. per-frame steps    after the creation steps of objects that became active
+//   4. due timers         on game time
+//   5. tweens, then routines
+//   6. visibility         onBecameInvisible
+//   7. end of frame       removals, the creation steps of copies made by removal steps, scene
+//                         loads, a save that met another program's lock tried again, the quit
+//                         steps when asked, then key presses nobody took are dropped
+//   8. the ad network     its ads put on screen for the scenes now loaded
+//   9. drawing
 void Engine::frame(double realSeconds) {
     Pass pass(*this);
     clock_.advance(realSeconds);
-    announceScreen();                                     // 0
-    pointers_.process(*this);                             // 1
-    runUpdates();                                         // 2
-    runTimers();                                          // 3
-    tweens_.update(*this, clock_.deltaTime);              // 4
+    announceScreen();                         // 1
+    pointers_.process(*this);                 // 2
+    runUpdates();                             // 3
+    runTimers();                              // 4
+    tweens_.update(*this, clock_.deltaTime);  // 5
     runRoutines();
-    checkVisibility();                                    // 5
-    processRemovals();                                    // 6
+    checkVisibility();                        // 6
+    processRemovals();                        // 7
     orphans_.clear();
-    flushStarts();  // copies made by removal steps
+    flushStarts();
     scenes_.loadRequested(*this);
-    if (settings_) settings_->retry();  // a save that met another program's lock lands as soon as it can
+    if (settings_) settings_->retry();
     if (quitRequested_) applicationQuit();
     keys_.endFrame();
-    if (adNetwork_) adNetwork_->frame(*this);
-    drewLastFrame_ = draw();                              // 7
+    adNetwork_->frame(*this);                 // 8
+    drewLastFrame_ = draw();                  // 9
 }
 
 void Engine::applicationQuit() {
@@ -527,38 +396,6 @@ void Engine::applicationQuit() {
     for (ObjectHandle h : std::vector<ObjectHandle>(order_)) dispatch(h, kQuit, [](Component& c) { c.onApplicationQuit(); });
     settings().save();
     analytics_->flush();
-}
-
-AdNetwork& Engine::adNetwork() {
-    if (!adNetwork_) adNetwork_ = std::make_unique<SimulatedAdNetwork>();
-    return *adNetwork_;
-}
-
-void Engine::setAdNetwork(std::unique_ptr<AdNetwork> network) { adNetwork_ = std::move(network); }
-
-// ---- audio ------------------------------------------------------------------------------------
-
-void Engine::setAudio(std::unique_ptr<Audio> audio) {
-    audio_ = std::move(audio);
-    for (size_t i = 0; i < clips_.size(); ++i) audio_->load(AudioClip{uint32_t(i + 1)}, clips_[i].second);
-}
-
-AudioClip Engine::addClip(const std::string& name, Audio::WavMaker makeWav) {
-    if (AudioClip c = findClip(name)) return c;
-    clips_.emplace_back(name, std::move(makeWav));
-    AudioClip clip{uint32_t(clips_.size())};
-    audio_->load(clip, clips_.back().second);
-    return clip;
-}
-
-AudioClip Engine::findClip(const std::string& name) const {
-    for (size_t i = 0; i < clips_.size(); ++i)
-        if (clips_[i].first == name) return AudioClip{uint32_t(i + 1)};
-    return {};
-}
-
-void Engine::playClipAtPoint(AudioClip clip, Vec3 where, float volume) {
-    if (clip) audio_->playOneShot(clip, where, volume);
 }
 
 }  // namespace sky

@@ -1,23 +1,12 @@
 #pragma once
 // The Engine owns everything a running game has: objects and scenes, clock, timers, tweens,
-// routines, settings, log, random source and the backends. Tests make their own, with a
-// temporary data folder, a fixed seed and recording backends. It is a short facade: scenes
-// live in scene/SceneLoader, taps in input/Pointers, calls by name in time/Timers, tweens in
-// tween/Tweens.
+// routines, settings, log, random source and the services it is given. Tests make their own,
+// with a temporary data folder, a fixed seed and recording services. It is a facade over its
+// modules; each group of calls below says which module does the work, as box2d.h does.
 //
-// One frame, in this order (Engine::frame):
-//   0. a new screen size       ("screenChanged" to every scene object, so layouts follow a
-//                              resized window before anything is pressed or drawn)
-//   1. pointer events          (press, release)
-//   2. per-frame steps         (update)
-//   3. due timers              (game time)
-//   4. tweens, then routines
-//   5. visibility changes      (onBecameInvisible)
-//   6. end of frame            (removals, then scene loads, then the quit steps if asked),
-//      then the ad network       (its ads put on screen for the scenes now loaded)
-//   7. drawing
-// Creation steps run once, after the call that created the object returns and before the
-// frame ends, so the creator can still set a copy up.
+// The order of a frame is written in one place, beside the code that runs it: Engine::frame
+// in Engine.cpp. Creation steps run once, after the call that created the object returns and
+// before the frame ends, so the creator can still set a copy up.
 //
 // The world lock. Any step may change the world: creation, per-frame, press, release, timer
 // calls (single and repeating), tween completions, routines, became-invisible, removal and
@@ -34,11 +23,12 @@
 //     tweens                        advance from the next tween pass; cancel stops them now
 //     startRoutine                  its first step runs at once
 //   at a point of the frame:
-//     destroy                       removal point (6): the object stays whole until then
-//     loadScene, unloadScene, and loadSceneNow called from a step: scene-load point (6),
-//                                   after removals; a load asked for while loading waits
-//                                   for the next frame's end
-//     requestQuit                   after the scene loads (6)
+//     destroy                       the end of the frame's removals: the object stays whole
+//                                   until then
+//     loadScene, unloadScene, and loadSceneNow called from a step: the end of the frame's
+//                                   scene loads, after removals; a load asked for while
+//                                   loading waits for the next frame's end
+//     requestQuit                   the end of the frame, after the scene loads
 // A call that can't be honoured (a dead handle, a parent cycle, an unknown name) logs one
 // line and does nothing, in release builds too.
 #include <filesystem>
@@ -48,8 +38,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/adnet/AdNetwork.h"
 #include "platform/analytics/Analytics.h"
-#include "platform/audio/Audio.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/image/ImageDecoder.h"
 #include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
@@ -64,6 +55,7 @@
 #include "platform/share/Sharing.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Routine.h"
+#include "platform/time/Routines.h"
 #include "platform/time/Timers.h"
 #include "platform/tween/Tweens.h"
 
@@ -71,10 +63,8 @@ namespace sky {
 
 class FileStore;
 class Settings;
-class AdNetwork;
 class Camera;
 class SpriteRenderer;
-class Collider;
 
 struct EngineOptions {
     std::filesystem::path dataDir;  // settings live here; created on first use
@@ -82,15 +72,24 @@ struct EngineOptions {
     ScreenSize screen{540, 960};
 };
 
+// The services that differ by platform, chosen by whoever makes the engine (the desktop's
+// window, the headless runner, the browser's page, a test); the engine makes none of them.
+struct EngineServices {
+    std::shared_ptr<FileStore> fileStore;  // where the settings file is kept: the desktop's disk when empty
+    std::unique_ptr<AdNetwork> adNetwork;  // its events may come from its own thread
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<Sharing> sharing;
+};
+
 class Engine {
 public:
-    // `fileStore` is where the settings file is kept: the desktop's disk when empty.
-    explicit Engine(EngineOptions options, std::shared_ptr<FileStore> fileStore = {});
+    // Throws std::invalid_argument when a service other than the file store is missing.
+    Engine(EngineOptions options, EngineServices services);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // ---- objects ---------------------------------------------------------------------
+    // Objects (Engine.cpp, object/): scene objects and templates, their components, copies and removal.
     // A scene object of the scene being built (or of the active scene).
     ObjectHandle createObject(std::string name, ObjectHandle parent = {});
     // A template: outside every scene, never updated, drawn or found; it goes with the scene
@@ -99,6 +98,7 @@ public:
     template <class T> T& add(ObjectHandle h) {
         auto c = std::make_unique<T>();
         c->steps_ = Component::stepsOf<T>();
+        c->role_ = Component::roleOf<T>();
         T& ref = *c;
         attach(h, std::move(c));
         return ref;
@@ -108,57 +108,58 @@ public:
     ObjectHandle instantiate(ObjectHandle original, Vec3 position, Quat rotation = {});
     // Takes effect at the end of the frame; removing an absent object does nothing.
     void destroy(ObjectHandle h);
-
-    // Inline: every pass of the frame looks objects up, several times an object.
-    GameObject* get(ObjectHandle h) const {
+    // The object a handle names, or null once it is gone. Inline: every pass of the frame looks
+    // objects up, several times an object.
+    GameObject* object(ObjectHandle h) const {
         if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
         const Slot& s = slots_[h.index];
         return s.generation == h.generation ? s.object.get() : nullptr;
     }
-    template <class T> T* get(ObjectHandle h) const {
-        GameObject* o = get(h);
+    // A component, or null: the object's first of class T, or the one a handle names.
+    template <class T> T* component(ObjectHandle h) const {
+        GameObject* o = object(h);
         return o ? o->get<T>() : nullptr;
     }
-    Component* get(ComponentHandle h) const;
-    bool alive(ObjectHandle h) const { return get(h) != nullptr; }
-
-    // Look-ups see active scene objects only, oldest first.
-    ObjectHandle find(std::string_view name) const;
-    ObjectHandle findWithTag(std::string_view tag) const;
-    std::vector<ObjectHandle> findAllWithTag(std::string_view tag) const;
-    // Every live scene object (active or not), oldest first.
-    const std::vector<ObjectHandle>& sceneObjects() const { return order_; }
-
+    Component* component(ComponentHandle h) const;
+    bool alive(ObjectHandle h) const { return object(h) != nullptr; }
+    SpriteRenderer* spriteRenderer(ObjectHandle h) const {
+        const GameObject* o = object(h);
+        return o ? o->renderer() : nullptr;
+    }
     void setActive(ObjectHandle h, bool active);
     bool activeInHierarchy(ObjectHandle h) const;
     void setParent(ObjectHandle child, ObjectHandle parent);
 
-    // Position, rotation and scale in the world from one walk up the parents, for the passes
-    // that need all three (bounds, drawing). A removed object reads as the identity.
-    WorldTransform worldTransform(ObjectHandle h) const;
-    Vec3 worldPosition(ObjectHandle h) const;
-    void setWorldPosition(ObjectHandle h, Vec3 p);
-    Quat worldRotation(ObjectHandle h) const;
-    void setWorldRotation(ObjectHandle h, Quat q);
-    Vec3 lossyScale(ObjectHandle h) const;
-
-    SpriteRenderer* spriteRenderer(ObjectHandle h) const;
+    // Look-ups (Engine.cpp): active scene objects only, oldest first.
+    ObjectHandle find(std::string_view name) const;
+    ObjectHandle findWithTag(std::string_view tag) const;
+    std::vector<ObjectHandle> findAllWithTag(std::string_view tag) const;
     ObjectHandle mainCameraObject() const;  // first active object tagged "MainCamera" with a Camera
     Camera* mainCamera() const;
+    // Every live scene object (active or not), oldest first.
+    const std::vector<ObjectHandle>& sceneObjects() const { return order_; }
 
-    // ---- messages, calls by name, routines -------------------------------------------
+    // Transforms (object/TransformMath): world position, rotation and scale from one walk up the
+    // parents. A removed object reads as the identity.
+    WorldTransform worldTransform(ObjectHandle h) const;
+    Vec3 worldPosition(ObjectHandle h) const;  // the walk, for the position alone
+    void setWorldPosition(ObjectHandle h, Vec3 p);
+    Quat worldRotation(ObjectHandle h) const { return worldTransform(h).rotation; }
+    void setWorldRotation(ObjectHandle h, Quat q);
+    Vec3 lossyScale(ObjectHandle h) const { return worldTransform(h).scale; }
+
+    // Messages and calls by name (object/Messages, time/Timers), routines (time/Routines).
     // Sends to every component of the object that answers the name. Returns whether one did;
     // with requireReceiver a message nobody answers is logged.
     bool sendMessage(ObjectHandle h, std::string_view name, const Arg& arg = {}, bool requireReceiver = false);
     void invoke(Component& c, std::string_view name, double delay);
     void invokeRepeating(Component& c, std::string_view name, double first, double period);
     void cancelInvoke(Component& c, std::string_view name = {});
-    void startRoutine(Component& c, Routine r);
+    void startRoutine(Component& c, Routine r) { routines_.start(c.object(), std::move(r)); }
 
-    // ---- scenes ----------------------------------------------------------------------
+    // Scenes (scene/SceneLoader): by name or build index (the order of registration), single or additive.
     using SceneBuild = std::function<void(Engine&)>;
-    // Build index is the order of registration.
-    void registerScene(std::string name, SceneBuild build);
+    void registerScene(std::string name, SceneBuild build) { scenes_.add(std::move(name), std::move(build)); }
     // Requests a load; it happens at the end of the frame, after removals.
     void loadScene(std::string_view name, LoadMode mode = LoadMode::Single) { scenes_.request(name, mode); }
     void loadScene(int buildIndex, LoadMode mode = LoadMode::Single);
@@ -172,38 +173,35 @@ public:
     std::vector<std::string> loadedScenes() const { return scenes_.loadedNames(); }  // bottom first
     std::string sceneName(SceneId id) const { return scenes_.nameOf(id); }
 
-    // ---- frames and input ------------------------------------------------------------
+    // Frames and quitting (Engine.cpp): one frame at a time, in the order Engine::frame gives.
     void frame(double realSeconds);
-    void pointerDown(int pointer, Vec2 screenPixels) { pointers_.down(pointer, screenPixels); }  // pixels from the bottom-left
-    void pointerUp(int pointer, Vec2 screenPixels) { pointers_.up(pointer, screenPixels); }
-    // The topmost active object with a collider under a screen point.
-    ObjectHandle hitTest(Vec2 screenPixels) const { return Pointers::hitTest(*this, screenPixels); }
-    Vec2 lastPointer() const { return pointers_.last(); }
-
     // Runs the creation steps of everything created since the last call. The engine calls it
     // after every step it dispatches; code that drives the engine from outside may call it too.
     void flushStarts();
-
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     // Runs every quit step and saves settings, once.
     void applicationQuit();
     bool hasQuit() const { return quitDone_; }
 
-    // ---- systems ---------------------------------------------------------------------
+    // Input (input/Pointers, input/Keys): screen pixels from the bottom-left.
+    void pointerDown(int pointer, Vec2 screenPixels) { pointers_.down(pointer, screenPixels); }
+    void pointerUp(int pointer, Vec2 screenPixels) { pointers_.up(pointer, screenPixels); }
+    // The topmost active object with a collider under a screen point.
+    ObjectHandle hitTest(Vec2 screenPixels) const { return Pointers::hitTest(*this, screenPixels); }
+    Vec2 lastPointer() const { return pointers_.last(); }
+    // The window fills the keyboard; components poll it in their per-frame step.
+    Keys& keys() { return keys_; }
+
+    // Time (time/Clock, time/Timers) and tweens (tween/Tweens).
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     float timeScale() const { return clock_.timeScale; }
     void setTimeScale(float s) { clock_.timeScale = s; }
     Timers& timers() { return timers_; }
     Tweens& tweens() { return tweens_; }
-    Log& log() { return log_; }
-    Random& random() { return random_; }
-    Settings& settings();
-    SpriteRegistry& sprites() { return sprites_; }
-    const SpriteRegistry& sprites() const { return sprites_; }
-    const std::filesystem::path& dataDir() const { return options_.dataDir; }
 
+    // Screen and drawing (render/Draw, render/Visibility): the window gives the renderer.
     ScreenSize screen() const { return screen_; }
     // A size other than the one in use is announced at the next frame's start.
     void setScreen(ScreenSize s);
@@ -212,6 +210,8 @@ public:
         redraw_ = true;
     }
     Renderer* renderer() const { return renderer_; }
+    SpriteRegistry& sprites() { return sprites_; }
+    const SpriteRegistry& sprites() const { return sprites_; }
     // Draws the frame; false when the picture is the same as the last one drawn, so nothing
     // was drawn or presented (the window keeps showing it).
     bool draw();
@@ -225,32 +225,32 @@ public:
     // file's bytes; empty without a canvas maker or when the canvas fails. The window and the
     // next frame are not touched.
     std::vector<uint8_t> captureFrame();
-
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
-    // Opens web addresses; records them only, until the window gives the desktop's opener.
+
+    // Sound (audio/SoundBank): clips by name on the silent device until the window opens one.
+    Audio& audio() { return sounds_.device(); }
+    void setAudio(std::unique_ptr<Audio> audio) { sounds_.setDevice(std::move(audio)); }
+    AudioClip addClip(const std::string& name, Audio::WavMaker makeWav) { return sounds_.add(name, std::move(makeWav)); }
+    AudioClip findClip(const std::string& name) const { return sounds_.find(name); }
+    void playClipAtPoint(AudioClip clip, Vec3 where, float volume = 1) { sounds_.playAtPoint(clip, where, volume); }
+
+    // Stored settings (storage/Settings), log (log/), random source (random/).
+    Settings& settings();
+    const std::filesystem::path& dataDir() const { return options_.dataDir; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+
+    // Services given at construction (net/, share/, adnet/) and analytics (analytics/).
     UrlOpener& urlOpener() { return *urlOpener_; }
-    void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
-    // Hands prepared posts to the system; records them (pictures under "shared" in the data
-    // folder) until the window gives the desktop's own.
     Sharing& sharing() { return *sharing_; }
     const Sharing& sharing() const { return *sharing_; }
-    void setSharing(std::unique_ptr<Sharing> s) { sharing_ = std::move(s); }
-    // The window fills the keyboard; components poll it in their per-frame step.
-    Keys& keys() { return keys_; }
+    // Its ads go on screen once a frame, after the scene loads.
+    AdNetwork& adNetwork() { return *adNetwork_; }
+    // No events go anywhere until the program gives a logger: its own failures go to this log.
     AnalyticsLogger& analytics() { return *analytics_; }
     void setAnalytics(std::unique_ptr<AnalyticsLogger> a) { analytics_ = a ? std::move(a) : std::make_unique<NoAnalytics>(); }
-    // The ad network SDK; the simulated one unless the program set another before the first
-    // scene. Its events come from its own thread; its ads go on screen once a frame.
-    AdNetwork& adNetwork();
-    void setAdNetwork(std::unique_ptr<AdNetwork> network);
-
-    Audio& audio() { return *audio_; }
-    void setAudio(std::unique_ptr<Audio> audio);
-    AudioClip addClip(const std::string& name, Audio::WavMaker makeWav);
-    AudioClip findClip(const std::string& name) const;
-    void playClipAtPoint(AudioClip clip, Vec3 where, float volume = 1);
 
 private:
     friend class SceneLoader;
@@ -258,10 +258,6 @@ private:
     struct Slot {
         uint32_t generation = 1;
         std::unique_ptr<GameObject> object;
-    };
-    struct RoutineEntry {
-        ObjectHandle owner;
-        Routine::Handle handle;
     };
     // Held while any step runs: what would free objects under a running pass waits instead.
     struct Pass {
@@ -276,15 +272,21 @@ private:
     // there when it begins (a step may add more; they wait for their creation step) and
     // stopping if the object is freed.
     template <class Fn> void dispatch(ObjectHandle h, Step step, Fn&& fn) {
-        GameObject* o = get(h);
+        GameObject* o = object(h);
         if (!o || !(o->steps_ & step)) return;
         for (size_t i = 0, n = o->components_.size(); i < n; ++i) {
             Component& c = *o->components_[i];
             if (c.steps_ & step) fn(c);
-            if (!get(h)) return;
+            if (!object(h)) return;
         }
     }
 
+    // The oldest active scene object that `match` takes, if any.
+    template <class Match> ObjectHandle firstActive(const Match& match) const {
+        for (ObjectHandle h : order_)
+            if (const GameObject* o = object(h); o && match(*o) && activeInHierarchy(h)) return h;
+        return {};
+    }
     ObjectHandle allocate(std::string name, ObjectHandle parent, bool isTemplate);
     void attach(ObjectHandle h, std::unique_ptr<Component> c);
     ObjectHandle copyTree(ObjectHandle original, ObjectHandle parent, std::unordered_map<uint64_t, ObjectHandle>& map);
@@ -299,7 +301,7 @@ private:
     // Scene loading's hooks into the world.
     void removeSceneNow(SceneId id);
     void sceneReplaced();
-    void buildScene(const SceneLoader::Build& build);
+    void buildScene(const SceneLoader::Build& build) { build(*this); }
 
     EngineOptions options_;
     Log log_;
@@ -310,9 +312,9 @@ private:
     SpriteRegistry sprites_;
     std::shared_ptr<FileStore> fileStore_;
     std::unique_ptr<Settings> settings_;
-    std::unique_ptr<Audio> audio_;
+    SoundBank sounds_;
     std::unique_ptr<ImageDecoder> imageDecoder_;
-    std::unique_ptr<UrlOpener> urlOpener_ = std::make_unique<RecordingUrlOpener>();
+    std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<Sharing> sharing_;
     CanvasMaker canvasMaker_;
     std::unique_ptr<Canvas> captureCanvas_;  // kept for the next capture while the screen keeps its size
@@ -336,12 +338,11 @@ private:
     std::vector<ObjectHandle> removals_;
     std::vector<ComponentHandle> pendingStart_;
     std::vector<ComponentHandle> deferredStart_;  // waiting for their object to become active
-    std::vector<RoutineEntry> routines_;
+    Routines routines_;
     Pointers pointers_;
     uint64_t serial_ = 0;
     SceneLoader scenes_;
 
-    std::vector<std::pair<std::string, Audio::WavMaker>> clips_;
     bool flushing_ = false;
     int passDepth_ = 0;
     std::vector<std::unique_ptr<Component>> orphans_;  // added to removed objects; gone at the frame's end

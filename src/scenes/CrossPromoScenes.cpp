@@ -128,10 +128,10 @@ void addCrossPromo(Engine& e, bool fullScreenAd) {
         const View v = view(e);
         const float inset = 0.95f, xShare = inset / v.width * 100, yShare = inset / v.height * 100;
         const float y = v.centre.y - v.height * 0.5f + inset;
-        e.get(left)->transform.localPosition = {v.centre.x - v.width * 0.5f + inset, y, 0};
-        e.get(right)->transform.localPosition = {v.centre.x + v.width * 0.5f - inset, y, 0};
+        e.object(left)->transform.localPosition = {v.centre.x - v.width * 0.5f + inset, y, 0};
+        e.object(right)->transform.localPosition = {v.centre.x + v.width * 0.5f - inset, y, 0};
         for (auto [h, x] : {std::pair{left, xShare}, std::pair{right, 100 - xShare}}) {
-            auto& pin = *e.get<AdjustPosition>(h);
+            auto& pin = *e.component<AdjustPosition>(h);
             pin.xPercentage = x;
             pin.yPercentage = yShare;
         }

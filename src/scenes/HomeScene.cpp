@@ -28,7 +28,7 @@ void pinAt(Engine& e, ObjectHandle h, float xPercent, float yPercent) {
 
 void buildHomeScene(Engine& e) {
     ObjectHandle camObj;
-    auto& cam = mainCamera(e, camObj);
+    auto& cam = addMainCamera(e, camObj);
     skyBackdrop(e);
 
     // The title may be reached from a paused game, where game time stands still: everything
@@ -41,7 +41,7 @@ void buildHomeScene(Engine& e) {
     for (const Cloud& c : clouds) {
         ObjectHandle cloud = e.createObject("Cloud");
         place(e, cloud, {view.minX + c.x * view.width(), c.y, 0}, c.scale);
-        draw(e, cloud, "cloud", kDecor, 0, {1, 1, 1, 0.95f});
+        addSpriteRenderer(e, cloud, "cloud", kDecor, 0, {1, 1, 1, 0.95f});
         e.add<CloudDrift>(cloud).unitsPerSecond = c.speed;
     }
 
@@ -49,7 +49,7 @@ void buildHomeScene(Engine& e) {
     // is laid out for the narrowest phone, where the thumbnail ads in the bottom corners reach
     // in under "Tap to play", and the ribbon shrinks to its width.
     ObjectHandle title = e.createObject("Title");
-    draw(e, title, "title", kHud);
+    addSpriteRenderer(e, title, "title", kHud);
     fitToWidth(e, title, widthOf(e, "title"));
     pinAt(e, title, 50, 82.5f);
     ObjectHandle name = e.createObject("TitleText", title);
@@ -58,7 +58,7 @@ void buildHomeScene(Engine& e) {
 
     // Buddy, a balloon with a face, waves and bobs in four drawings.
     ObjectHandle buddy = e.createObject("Buddy");
-    draw(e, buddy, "buddy_0", kHud);
+    addSpriteRenderer(e, buddy, "buddy_0", kHud);
     pinAt(e, buddy, 50, 56);
     auto& flipBook = e.add<ZombieAnimator>(buddy);
     flipBook.sprites = {sprite(e, "buddy_0"), sprite(e, "buddy_1"), sprite(e, "buddy_2"), sprite(e, "buddy_1")};
@@ -71,7 +71,7 @@ void buildHomeScene(Engine& e) {
     // A pointing hand pulses beside the button: the "tap to play" for a child who cannot read.
     ObjectHandle hint = e.createObject("TapHint", start);
     place(e, hint, {0.95f, -0.55f, 0});
-    draw(e, hint, "tap_hint", kHud, 2);
+    addSpriteRenderer(e, hint, "tap_hint", kHud, 2);
     e.add<FadeInOutObject>(hint);
     ObjectHandle label = e.createObject("TapToPlay", start);
     place(e, label, {0, -1.15f, 0});

@@ -53,7 +53,7 @@ template <class Script> ObjectHandle levelCard(Engine& e, const Level& level) {
 
 void buildLevelScene(Engine& e) {
     ObjectHandle camObj;
-    mainCamera(e, camObj);
+    addMainCamera(e, camObj);
     skyBackdrop(e);
     ObjectHandle menu = e.createObject("LevelMenu");
     e.add<SelectionMenuScript>(menu);

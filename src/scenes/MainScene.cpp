@@ -68,7 +68,7 @@ public:
 // A dim veil over the whole view under an overlay.
 void veil(Engine& e, ObjectHandle parent, float alpha) {
     ObjectHandle v = e.createTemplate("Veil", parent);
-    draw(e, v, "white", kOverlay, 0, {0.08f, 0.10f, 0.22f, alpha});
+    addSpriteRenderer(e, v, "white", kOverlay, 0, {0.08f, 0.10f, 0.22f, alpha});
     e.add<FillView>(v);
 }
 
@@ -82,8 +82,8 @@ AnchorScript& anchor(Engine& e, ObjectHandle h, AnchorScript::XAnchorLocations x
 ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::BalloonCategory category,
                              ObjectHandle explosion, ObjectHandle point) {
     ObjectHandle b = e.createTemplate(std::string(kind.name) + "Balloon");
-    e.get(b)->tag = "balloon";
-    draw(e, b, kind.sprite, kBalloons, 0, kind.color);
+    e.object(b)->tag = "balloon";
+    addSpriteRenderer(e, b, kind.sprite, kBalloons, 0, kind.color);
     e.add<Collider>(b);
     auto& s = e.add<BalloonScript>(b);
     s.explosion = explosion;
@@ -97,8 +97,8 @@ ObjectHandle balloonTemplate(Engine& e, const Kind& kind, BalloonScript::Balloon
 
 ObjectHandle howToPlay(Engine& e, const char* name, const char* card, const char* line) {
     ObjectHandle o = e.createTemplate(name);
-    e.get(o)->tag = "HTP";
-    draw(e, o, card, kOverlay, 1);
+    e.object(o)->tag = "HTP";
+    addSpriteRenderer(e, o, card, kOverlay, 1);
     fitToWidth(e, o, widthOf(e, card));
     // The whole screen takes the tap: small fingers miss small targets.
     e.add<Collider>(o).size = {100, 100};
@@ -119,7 +119,7 @@ std::vector<ObjectHandle> digitRow(Engine& e, ObjectHandle parent, bool isTempla
         std::string name = "Digit" + std::to_string(i);
         ObjectHandle d = isTemplate ? e.createTemplate(name, parent) : e.createObject(name, parent);
         place(e, d, {first.x + step * float(i), first.y, 0}, scale);
-        draw(e, d, "digit_0", layer, order).sprite = {};
+        addSpriteRenderer(e, d, "digit_0", layer, order).sprite = {};
         row.push_back(d);
     }
     return row;
@@ -139,7 +139,7 @@ void buildMainScene(Engine& e) {
     // Camera first: the play scene's controllers sit on it, spawner before game manager, so
     // the spawner's reset runs before the how-to-play overlay holds the game.
     ObjectHandle camObj;
-    mainCamera(e, camObj);
+    addMainCamera(e, camObj);
     auto& spawner = e.add<BalloonSpawner>(camObj);
     auto& manager = e.add<GameManager>(camObj);
     auto& music = e.add<AudioSource>(camObj);
@@ -151,14 +151,14 @@ void buildMainScene(Engine& e) {
 
     // Effects left by a pop. A bomb leaves a burst of its own that shakes the screen.
     ObjectHandle explosion = e.createTemplate("Explosion");
-    draw(e, explosion, "burst", kEffects);
+    addSpriteRenderer(e, explosion, "burst", kEffects);
     e.add<PopScript>(explosion).popSound = clip(e, "pop");
     ObjectHandle bombExplosion = e.createTemplate("Explosion");
-    draw(e, bombExplosion, "burst", kEffects);
+    addSpriteRenderer(e, bombExplosion, "burst", kEffects);
     e.add<PopScript>(bombExplosion).popSound = clip(e, "pop");
     e.add<BombBlast>(bombExplosion);
     ObjectHandle point = e.createTemplate("Point");
-    draw(e, point, "point", kEffects, 1);
+    addSpriteRenderer(e, point, "point", kEffects, 1);
     e.add<PointScript>(point);
 
     for (const Kind& k : kSimpleKinds)
@@ -177,14 +177,14 @@ void buildMainScene(Engine& e) {
     // Score in the top-left corner, lives in the top-right: each row hangs from an anchor set
     // on the very corner, so it keeps its margin whatever the screen's shape.
     ObjectHandle score = e.createObject("ScoreDisplay");
-    e.get(score)->tag = "scoreDisplay";
+    e.object(score)->tag = "scoreDisplay";
     anchor(e, score, X::Left, Y::Top);
     auto& scoreScript = e.add<ScoreDisplayScript>(score);
     scoreScript.sprites = digitSprites(e);
     scoreScript.renderers = digitRow(e, score, false, 5, {0.35f, -0.45f, 0}, 0.36f, 1.0f, kHud, 0);
 
     ObjectHandle lives = e.createObject("LivesDisplay");
-    e.get(lives)->tag = "livesDisplay";
+    e.object(lives)->tag = "livesDisplay";
     anchor(e, lives, X::Right, Y::Top);
     auto& livesScript = e.add<LivesDisplayScript>(lives);
     livesScript.lifeRemainingSprite = sprite(e, "life_on");
@@ -192,7 +192,7 @@ void buildMainScene(Engine& e) {
     for (int i = 0; i < 3; ++i) {
         ObjectHandle icon = e.createObject("Life" + std::to_string(i), lives);
         place(e, icon, {-0.35f - 0.46f * float(2 - i), -0.45f, 0});
-        draw(e, icon, "life_on", kHud);
+        addSpriteRenderer(e, icon, "life_on", kHud);
         livesScript.renderers.push_back(icon);
     }
 
@@ -204,13 +204,13 @@ void buildMainScene(Engine& e) {
     anchor(e, header, X::Center, Y::Top);
     ObjectHandle backdrop = e.createObject("HeaderBackdrop", header);
     place(e, backdrop, {0, headerY, 0});
-    draw(e, backdrop, "header_backdrop", kHud);
+    addSpriteRenderer(e, backdrop, "header_backdrop", kHud);
     ObjectHandle caption = e.createObject("TargetBalloonText", header);
     place(e, caption, {-0.42f, headerY, 0});
     text(e, caption, "Pop this one!", 0.27f, kHud, 2);
     ObjectHandle target = e.createObject("BalloonToPop", header);
     place(e, target, {0.95f, headerY, 0}, 0.62f);
-    draw(e, target, kSimpleKinds[0].sprite, kHud, 1);
+    addSpriteRenderer(e, target, kSimpleKinds[0].sprite, kHud, 1);
     auto& targetScript = e.add<BalloonScript>(target);
     targetScript.isStaticBalloon = true;
     targetScript.explosion = explosion;
@@ -220,8 +220,8 @@ void buildMainScene(Engine& e) {
     anchor(e, arrow, X::Center, Y::Top);
     ObjectHandle arrowPicture = e.createObject("ArrowPicture", arrow);
     place(e, arrowPicture, {0.95f, headerY - 1.3f, 0});
-    e.get(arrowPicture)->transform.localRotation = Quat::fromZDegrees(180);
-    draw(e, arrowPicture, "arrow", kHud, 3);
+    e.object(arrowPicture)->transform.localRotation = Quat::fromZDegrees(180);
+    addSpriteRenderer(e, arrowPicture, "arrow", kHud, 3);
     e.add<FadeInOutObject>(arrowPicture);  // a gentle pulse draws a small child's eye to the target
     spawner.balloonHeader = header;
     spawner.balloonToPopGO = target;
@@ -244,7 +244,7 @@ void buildMainScene(Engine& e) {
     layout(e, musicButton, [&e, musicButton, pauseButton] {
         const float left = e.mainCamera()->viewBounds().minX;
         const float halfWidth = e.spriteRenderer(musicButton)->bounds().width() * 0.5f;
-        e.get(musicButton)->transform.localPosition = {left + std::max(0.5f, halfWidth), e.worldPosition(pauseButton).y, 0};
+        e.object(musicButton)->transform.localPosition = {left + std::max(0.5f, halfWidth), e.worldPosition(pauseButton).y, 0};
     });
     auto& musicScript = e.add<MusicButtonScript>(musicButton);
     musicScript.states = {sprite(e, "btn_music_on"), sprite(e, "btn_music_off")};
@@ -261,7 +261,7 @@ void buildMainScene(Engine& e) {
     veil(e, pause, 0.45f);
     ObjectHandle panel = e.createTemplate("PausePanel", pause);
     place(e, panel, {0, 0.4f, 0});
-    draw(e, panel, "pause_panel", kOverlay, 1);
+    addSpriteRenderer(e, panel, "pause_panel", kOverlay, 1);
     e.add<HomeScript>(button(e, "HomeButton", "btn_home", pause, true, {-1.35f, -0.2f, 0}, kOverlay, 2, 0.85f));
     ObjectHandle resume = button(e, "ResumeButton", "btn_play", pause, true, {0, -0.2f, 0}, kOverlay, 2);
     e.add<ResumeScript>(resume);
@@ -279,7 +279,7 @@ void buildMainScene(Engine& e) {
     place(e, body, {0, 0.5f, 0});
     fitToWidth(e, body, widthOf(e, "gameover_panel"), 0.92f);
     ObjectHandle card = e.createTemplate("GameOverCard", body);
-    draw(e, card, "gameover_panel", kOverlay, 1);
+    addSpriteRenderer(e, card, "gameover_panel", kOverlay, 1);
     auto& overScript = e.add<GameOverScript>(over);
     overScript.numberSprites = digitSprites(e);
     overScript.currentScoreRenderers = digitRow(e, body, true, 5, {-0.6f, 0.2f, 0}, 0.5f, 1.3f, kOverlay, 2);

@@ -21,7 +21,7 @@ View view(Engine& e) {
 
 ObjectHandle child(Engine& e, const char* name, ObjectHandle parent, Vec3 at, float scale) {
     ObjectHandle h = e.createObject(name, parent);
-    GameObject& o = *e.get(h);
+    GameObject& o = *e.object(h);
     o.transform.localPosition = at;
     o.transform.localScale = {scale, scale, 1};
     return h;

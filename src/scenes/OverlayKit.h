@@ -40,7 +40,7 @@ template <class T> void uiButton(Engine& e, ObjectHandle h, ObjectHandle owner, 
     e.add<Collider>(h);
     e.add<MinimumTapSize>(h);
     e.add<UIButton>(h).onClick.push_back([&e, owner, action] {
-        if (T* t = e.get<T>(owner)) (t->*action)();
+        if (T* t = e.component<T>(owner)) (t->*action)();
     });
 }
 // A picture on an overlay that calls `action` on the T of `owner` when clicked.

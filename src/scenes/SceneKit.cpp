@@ -33,15 +33,15 @@ public:
 
 }  // namespace
 
-Camera& mainCamera(Engine& e, ObjectHandle& cameraObject) {
+Camera& addMainCamera(Engine& e, ObjectHandle& cameraObject) {
     cameraObject = e.createObject("Main Camera");
-    e.get(cameraObject)->tag = "MainCamera";
+    e.object(cameraObject)->tag = "MainCamera";
     auto& cam = e.add<Camera>(cameraObject);
     cam.orthographicSize = 5;
     return cam;
 }
 
-SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order, Color color) {
+SpriteRenderer& addSpriteRenderer(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order, Color color) {
     auto& r = e.add<SpriteRenderer>(h);
     r.sprite = sprite(e, spriteName);
     r.sortingLayer = layer;
@@ -51,7 +51,7 @@ SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int laye
 }
 
 void place(Engine& e, ObjectHandle h, Vec3 p, float scale) {
-    GameObject& o = *e.get(h);
+    GameObject& o = *e.object(h);
     o.transform.localPosition = p;
     o.transform.localScale = {scale, scale, 1};
 }
@@ -69,7 +69,7 @@ ObjectHandle button(Engine& e, const char* name, const char* spriteName, ObjectH
                     int layer, int order, float scale) {
     ObjectHandle b = isTemplate ? e.createTemplate(name, parent) : e.createObject(name, parent);
     place(e, b, at, scale);
-    draw(e, b, spriteName, layer, order);
+    addSpriteRenderer(e, b, spriteName, layer, order);
     e.add<Collider>(b);
     e.add<MinimumTapSize>(b);
     return b;
@@ -83,7 +83,7 @@ void fitToWidth(Engine& e, ObjectHandle h, float width, float scale) {
 
 void skyBackdrop(Engine& e) {
     ObjectHandle skyObj = e.createObject("Sky");
-    draw(e, skyObj, "sky", kBackground);
+    addSpriteRenderer(e, skyObj, "sky", kBackground);
     e.add<FillView>(skyObj).minScale = 1;
 }
 

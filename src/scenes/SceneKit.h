@@ -17,8 +17,8 @@ class SpriteRenderer;
 constexpr int kBackground = -100, kDecor = -50, kBalloons = 10, kEffects = 20, kHud = 50, kOverlay = 80;
 
 // The one orthographic camera of a scene, 10 world units tall; its width follows the screen.
-Camera& mainCamera(Engine& e, ObjectHandle& cameraObject);
-SpriteRenderer& draw(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order = 0, Color color = {});
+Camera& addMainCamera(Engine& e, ObjectHandle& cameraObject);
+SpriteRenderer& addSpriteRenderer(Engine& e, ObjectHandle h, const char* spriteName, int layer, int order = 0, Color color = {});
 void place(Engine& e, ObjectHandle h, Vec3 p, float scale = 1);
 void text(Engine& e, ObjectHandle h, std::string line, float height, int layer, int order, Color color = {0.17f, 0.17f, 0.32f, 1});
 // A scene object (or a template's child when parent is a template) with a picture and a

@@ -28,7 +28,7 @@ float cardScale(Engine& e, const View& v, float share, float most) {
 ObjectHandle words(Engine& e, const char* name, ObjectHandle parent, Vec3 at, float height, Vec2 box, int layer) {
     ObjectHandle h = child(e, name, parent, at);
     text(e, h, "", height, layer, 2);
-    e.get<UIText>(h)->box = box;
+    e.component<UIText>(h)->box = box;
     return h;
 }
 
@@ -47,7 +47,7 @@ void buildSharePopup(Engine& e) {
 
     ObjectHandle frame = child(e, "ShareFrame", root, pictureAt);
     picture(e, frame, "white", kShareLayer, 1);
-    e.get(frame)->transform.localScale = {pw + 0.16f, ph + 0.16f, 1};
+    e.object(frame)->transform.localScale = {pw + 0.16f, ph + 0.16f, 1};
     ObjectHandle shot = child(e, "SharePicture", root, pictureAt);
     picture(e, shot, nullptr, kShareLayer, 2);
     auto& image = e.add<UIImage>(shot);
@@ -83,7 +83,7 @@ void buildGate(Engine& e) {
         e.add<Collider>(a);
         e.add<MinimumTapSize>(a);
         e.add<UIButton>(a).onClick.push_back([&e, root, i] {
-            if (auto* g = e.get<GrownUpGate>(root)) g->Answer(i);
+            if (auto* g = e.component<GrownUpGate>(root)) g->Answer(i);
         });
         gate.answers[size_t(i)] = a;
     }

@@ -19,13 +19,13 @@ protected:
         Sprite one = engine->sprites().add({"one", "", 100, 100, 100, false});
         engine->registerScene("B", [this, one](Engine& e) {
             ObjectHandle cam = e.createObject("Cam");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
             spawner = &e.add<BalloonSpawner>(cam);
             spawner->spawnSpecialBalloons = false;
             e.add<GameManager>(cam);
             tpl = e.createTemplate("Balloon");
-            e.get(tpl)->tag = "balloon";
+            e.object(tpl)->tag = "balloon";
             e.add<SpriteRenderer>(tpl).sprite = one;
             e.add<BalloonScript>(tpl);
             spawner->balloon = {tpl};
@@ -36,7 +36,7 @@ protected:
     }
     ObjectHandle spawnAt(Vec3 p, float speed = 1) {
         GameManager::startSpeed = speed;
-        engine->get<GameManager>(engine->mainCameraObject())->speed = speed;
+        engine->component<GameManager>(engine->mainCameraObject())->speed = speed;
         ObjectHandle b = engine->instantiate(tpl, p);
         engine->flushStarts();
         return b;
@@ -59,10 +59,10 @@ TEST_F(BalloonSteps, StepsZigZagOneUnitUpAndClampToTheView) {
 
 TEST_F(BalloonSteps, EachStepTiltsTowardsItsSideAndStandsUpAgain) {
     ObjectHandle b = spawnAt({0, 0, 0}, 2);
-    engine->get<BalloonScript>(b)->direction = -1;
+    engine->component<BalloonScript>(b)->direction = -1;
     // Restart the first step with direction -1.
     engine->tweens().cancel(b);
-    engine->get<BalloonScript>(b)->MoveBalloon();
+    engine->component<BalloonScript>(b)->MoveBalloon();
     runFor(1.0);
     EXPECT_NEAR(engine->worldRotation(b).zDegrees(), -10.0f, 0.05f);
     runFor(1.05);

@@ -228,9 +228,9 @@ TEST_F(PlayScene, CleanUpByTagSparesTheFirstTemplateOnly) {
     dismissOverlay();
     // A template that stands in the scene and carries the tag: the first survives, others go.
     ObjectHandle first = engine->createObject("FirstKind");
-    engine->get(first)->tag = "balloon";
+    engine->object(first)->tag = "balloon";
     ObjectHandle second = engine->createObject("SecondKind");
-    engine->get(second)->tag = "balloon";
+    engine->object(second)->tag = "balloon";
     spawner->balloon[0] = first;
     spawner->DestroyObjectsWithTag("balloon");
     frames(1);
@@ -254,13 +254,13 @@ TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
     BalloonSpawner* spawner = nullptr;
     engine->registerScene("P", [&](Engine& e) {
         ObjectHandle cam = e.createObject("Cam");
-        e.get(cam)->tag = "MainCamera";
+        e.object(cam)->tag = "MainCamera";
         e.add<Camera>(cam);
         spawner = &e.add<BalloonSpawner>(cam);
         e.add<GameManager>(cam);
         ObjectHandle tpl = e.createTemplate("Wide");
         e.add<SpriteRenderer>(tpl).sprite = wide;
-        e.get(tpl)->tag = "balloon";
+        e.object(tpl)->tag = "balloon";
         spawner->balloon = {tpl};
         spawner->plusTenBalloon = tpl;
         spawner->spawnSpecialBalloons = false;

@@ -36,9 +36,9 @@ protected:
         ASSERT_TRUE(h) << name;
         tapWorld(engine->worldPosition(h));
     }
-    float volume() { return engine->get<AudioSource>(engine->mainCameraObject())->volume(); }
+    float volume() { return engine->component<AudioSource>(engine->mainCameraObject())->volume(); }
     Sprite buttonPicture() { return engine->spriteRenderer(engine->find("MusicButton"))->sprite; }
-    MusicButtonScript* music() { return engine->get<MusicButtonScript>(engine->find("MusicButton")); }
+    MusicButtonScript* music() { return engine->component<MusicButtonScript>(engine->find("MusicButton")); }
 };
 
 TEST_F(Controls, PauseActsOnlyWhilePlayingAndThenAsksTheAdPacing) {
@@ -108,7 +108,7 @@ TEST_F(Controls, TheStoredChoiceHoldsInTheNextGameAndTheNextRun) {
     EXPECT_EQ(music()->currentState, 1);
     EXPECT_EQ(buttonPicture(), music()->states[1]);
     EXPECT_EQ(volume(), 0.0f);
-    EXPECT_TRUE(engine->get<AudioSource>(engine->mainCameraObject())->isPlaying()) << "playing, silently";
+    EXPECT_TRUE(engine->component<AudioSource>(engine->mainCameraObject())->isPlaying()) << "playing, silently";
 
     restart();
     load();
@@ -146,12 +146,12 @@ TEST_F(Controls, PlayAgainWorksWhilePausedAndOver) {
 TEST_F(EngineTest, ThePauseButtonIsLiftedFiftyPixelsAndHalfItsHeightWithItsLogLines) {
     engine->sprites().add({"tall", "", 100, 100, 100, false});
     ObjectHandle cam = engine->createObject("Main Camera");
-    engine->get(cam)->tag = "MainCamera";
-    engine->get(cam)->transform.localPosition = {0, 0, -10};
+    engine->object(cam)->tag = "MainCamera";
+    engine->object(cam)->transform.localPosition = {0, 0, -10};
     engine->add<Camera>(cam).orthographicSize = 5;
     ObjectHandle b = engine->createObject("PauseButton");
-    engine->get(b)->transform.localScale = {0.5f, 0.5f, 1};
-    engine->get(b)->transform.localPosition = {-2, -4.6f, 0};  // screen point (300, 40, 10)
+    engine->object(b)->transform.localScale = {0.5f, 0.5f, 1};
+    engine->object(b)->transform.localPosition = {-2, -4.6f, 0};  // screen point (300, 40, 10)
     engine->add<SpriteRenderer>(b).sprite = engine->sprites().find("tall");
     engine->add<PauseButtonScript>(b);
     engine->flushStarts();
@@ -165,7 +165,7 @@ TEST_F(EngineTest, ThePauseButtonIsLiftedFiftyPixelsAndHalfItsHeightWithItsLogLi
         "MM:Pause Button New Pixel Position = (300.0, 115.0, 10.0)",
     };
     EXPECT_EQ(engine->log().lines(), expected);
-    Vec3 s = engine->get<Camera>(cam)->worldToScreen(engine->worldPosition(b));
+    Vec3 s = engine->component<Camera>(cam)->worldToScreen(engine->worldPosition(b));
     EXPECT_NEAR(s.x, 300, 1e-3);
     EXPECT_NEAR(s.y, 115, 1e-3);
     EXPECT_NEAR(s.z, 10, 1e-4);

@@ -100,7 +100,7 @@ TEST_F(PlayScene, TheScoreDisplayFollowsTheScoreAndThePanelShowsTheEnd) {
         Sprite s = engine->spriteRenderer(slot)->sprite;
         return s ? engine->sprites().info(s).name : std::string("blank");
     };
-    auto& slots = engine->get(score)->transform.children;
+    auto& slots = engine->object(score)->transform.children;
     EXPECT_EQ(digitName(slots[0]), "digit_0");
     EXPECT_EQ(digitName(slots[1]), "blank");
     spawner->AddScore(25);
@@ -110,7 +110,7 @@ TEST_F(PlayScene, TheScoreDisplayFollowsTheScoreAndThePanelShowsTheEnd) {
     frames(2);
     ObjectHandle panel = engine->find("GameOverPanel");
     ASSERT_TRUE(panel);
-    auto* over = engine->get<GameOverScript>(panel);
+    auto* over = engine->component<GameOverScript>(panel);
     ASSERT_EQ(over->currentScoreRenderers.size(), 5u);
     EXPECT_EQ(digitName(over->currentScoreRenderers[3]), "digit_2");
     EXPECT_EQ(digitName(over->currentScoreRenderers[4]), "digit_5");

@@ -20,7 +20,7 @@ protected:
 
 TEST_F(Effects, AShakeJittersAboutTheStartingPoseFor51FramesThenStays) {
     ObjectHandle h = engine->createObject("Cam");
-    engine->get(h)->transform.localPosition = {1, 2, -10};
+    engine->object(h)->transform.localPosition = {1, 2, -10};
     auto& s = engine->add<cameraShake>(h);
     engine->flushStarts();
     engine->setWorldPosition(h, {7, 7, 7});  // moved since creation

@@ -65,7 +65,7 @@ TEST_P(Levels, TheFlagsChooseTheOverlayAndTheLivesDisplay) {
     frames(1);
     ObjectHandle htp = engine->findWithTag("HTP");
     ASSERT_TRUE(htp);
-    EXPECT_EQ(engine->get(htp)->name, c.overlay);
+    EXPECT_EQ(engine->object(htp)->name, c.overlay);
     EXPECT_EQ(bool(engine->find("LivesDisplay")), c.livesShown);
 }
 
@@ -92,7 +92,7 @@ TEST_F(PlayScene, WithNoLevelFlagTheHeartsStayFullWhileBalloonsGetAway) {
             continue;
         }
         EXPECT_EQ(lives(), 3);
-        const auto* display = engine->get<LivesDisplayScript>(hearts);
+        const auto* display = engine->component<LivesDisplayScript>(hearts);
         ASSERT_TRUE(display);
         for (ObjectHandle r : display->renderers)
             EXPECT_EQ(engine->spriteRenderer(r)->sprite, display->lifeRemainingSprite);

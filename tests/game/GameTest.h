@@ -16,7 +16,7 @@ protected:
         registerGame(*engine);
         ASSERT_TRUE(engine->loadSceneNow("Main"));
         spawner = BalloonSpawner::find(*engine);
-        manager = engine->get<GameManager>(engine->mainCameraObject());
+        manager = engine->component<GameManager>(engine->mainCameraObject());
     }
     // Dismisses the how-to-play overlay as a child would, with a tap.
     void dismissOverlay() {
@@ -32,7 +32,7 @@ protected:
         GameManager::isLevel2 = level2;
     }
     std::vector<ObjectHandle> balloons() { return engine->findAllWithTag("balloon"); }
-    BalloonScript* balloonScript(ObjectHandle h) { return engine->get<BalloonScript>(h); }
+    BalloonScript* balloonScript(ObjectHandle h) { return engine->component<BalloonScript>(h); }
     int lives() { return spawner->livesLeft(); }
 
     BalloonSpawner* spawner = nullptr;

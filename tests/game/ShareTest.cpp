@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(h) << name;
         tapWorld(engine->worldPosition(h));
     }
-    SharePopupScript* popup() { return engine->get<SharePopupScript>(engine->find("SharePopup")); }
+    SharePopupScript* popup() { return engine->component<SharePopupScript>(engine->find("SharePopup")); }
     // Opens the gate from the popup and answers it: right, wrong, or with the close button.
     void throughGate(const std::string& how) {
         tap("SharePostButton");
@@ -79,7 +79,7 @@ TEST_F(Share, ThePictureIsTheFrameThePlayerSawAsAPlainPng) {
         i += 12 + n;
     }
     EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    EXPECT_EQ(engine->get<UIText>(popup()->postText)->text, "I popped 15 in Skypop! My best is 15.");
+    EXPECT_EQ(engine->component<UIText>(popup()->postText)->text, "I popped 15 in Skypop! My best is 15.");
 }
 
 TEST_F(Share, OnlyARightAnswerHandsThePostOver) {
@@ -100,7 +100,7 @@ TEST_F(Share, OnlyARightAnswerHandsThePostOver) {
     EXPECT_EQ(post.text, "I popped 15 in Skypop! My best is 15. https://skypop.example/play");
     std::ifstream saved(post.picture, std::ios::binary);
     EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(saved), {}) == popup()->post.png);
-    EXPECT_NE(engine->get<UIText>(popup()->status)->text.find("Saved as skypop-"), std::string::npos);
+    EXPECT_NE(engine->component<UIText>(popup()->status)->text.find("Saved as skypop-"), std::string::npos);
 
     tap("CloseShareButton");
     frames(1);

@@ -50,12 +50,12 @@ TEST_P(Anchoring, PutsTheObjectFlushAgainstItsEdgeAndThenTellsTheOthers) {
     restart(aspect.screen);
     engine->sprites().add({"box", "", 200, 100, 100, false});
     ObjectHandle cam = engine->createObject("Main Camera");
-    engine->get(cam)->tag = "MainCamera";
-    engine->get(cam)->transform.localPosition = {0.5f, -0.25f, -10};  // off the origin on purpose
+    engine->object(cam)->tag = "MainCamera";
+    engine->object(cam)->transform.localPosition = {0.5f, -0.25f, -10};  // off the origin on purpose
     auto& camera = engine->add<Camera>(cam);
     const Vec3 start{0.3f, 0.7f, 4};
     ObjectHandle o = engine->createObject("Anchored");
-    engine->get(o)->transform.localPosition = start;
+    engine->object(o)->transform.localPosition = start;
     if (c.withSprite) engine->add<SpriteRenderer>(o).sprite = engine->sprites().find("box");
     auto& a = engine->add<AnchorScript>(o);
     a.xAnchorLocation = c.x;
@@ -70,7 +70,7 @@ TEST_P(Anchoring, PutsTheObjectFlushAgainstItsEdgeAndThenTellsTheOthers) {
     EXPECT_EQ(p.z, start.z) << "the depth never changes";
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.seenAt, p) << "told after the move";
-    engine->get(o)->transform.localPosition = start;
+    engine->object(o)->transform.localPosition = start;
     frames(3);
     EXPECT_EQ(engine->worldPosition(o), start) << "once, at creation";
 }
@@ -93,7 +93,7 @@ TEST_F(EngineTest, AnchoringFollowsTheScreenWhenItChangesShape) {
     restart({540, 960});
     engine->sprites().add({"box", "", 200, 100, 100, false});
     ObjectHandle cam = engine->createObject("Main Camera");
-    engine->get(cam)->tag = "MainCamera";
+    engine->object(cam)->tag = "MainCamera";
     auto& camera = engine->add<Camera>(cam);
     ObjectHandle o = engine->createObject("Anchored");
     engine->add<SpriteRenderer>(o).sprite = engine->sprites().find("box");
@@ -115,19 +115,19 @@ TEST_F(EngineTest, AnchoringFollowsTheScreenWhenItChangesShape) {
 
 TEST_F(EngineTest, AnchoringWithNobodyAnsweringTheMessageCompletesQuietly) {
     ObjectHandle cam = engine->createObject("Main Camera");
-    engine->get(cam)->tag = "MainCamera";
+    engine->object(cam)->tag = "MainCamera";
     engine->add<Camera>(cam);
     ObjectHandle o = engine->createObject("Anchored");
     engine->add<AnchorScript>(o);
     engine->flushStarts();
     EXPECT_TRUE(engine->log().lines().empty());
-    EXPECT_EQ(engine->worldPosition(o), engine->get<Camera>(cam)->viewportToWorld({0, 1, 0}));
+    EXPECT_EQ(engine->worldPosition(o), engine->component<Camera>(cam)->viewportToWorld({0, 1, 0}));
 }
 
 TEST_F(EngineTest, AdjustPositionHoldsItsPointOneUnitInFrontOfTheCameraAgainstOtherMoves) {
     ObjectHandle cam = engine->createObject("Main Camera");
-    engine->get(cam)->tag = "MainCamera";
-    engine->get(cam)->transform.localPosition = {1, 2, -10};
+    engine->object(cam)->tag = "MainCamera";
+    engine->object(cam)->transform.localPosition = {1, 2, -10};
     engine->add<Camera>(cam);
     ObjectHandle o = engine->createObject("Pinned");
     auto& pin = engine->add<AdjustPosition>(o);
@@ -135,7 +135,7 @@ TEST_F(EngineTest, AdjustPositionHoldsItsPointOneUnitInFrontOfTheCameraAgainstOt
     pin.yPercentage = 50;
     engine->flushStarts();
     for (int i = 0; i < 3; ++i) {
-        engine->get(o)->transform.localPosition = {7, 7, 7};
+        engine->object(o)->transform.localPosition = {7, 7, 7};
         frames(1);
         EXPECT_EQ(engine->worldPosition(o), (Vec3{1, 2, -9}));
     }

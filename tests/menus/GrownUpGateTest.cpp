@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(g);
         return *g;
     }
-    int shown(const GrownUpGate& g, size_t i) { return std::stoi(engine->get<UIText>(g.answers[i])->text); }
+    int shown(const GrownUpGate& g, size_t i) { return std::stoi(engine->component<UIText>(g.answers[i])->text); }
     int passed = 0;
 };
 
@@ -37,7 +37,7 @@ TEST_F(Gate, EveryDrawHoldsTheSumOnceAmongThreeAndChangesEachTime) {
         GrownUpGate& g = ask();
         int a = 0, b = 0;
         ASSERT_EQ(std::sscanf(g.questionText.c_str(), "Ask a grown-up: tap %d + %d", &a, &b), 2) << g.questionText;
-        EXPECT_EQ(engine->get<UIText>(g.question)->text, g.questionText);
+        EXPECT_EQ(engine->component<UIText>(g.question)->text, g.questionText);
         const int sums[] = {shown(g, 0), shown(g, 1), shown(g, 2)};
         EXPECT_EQ(std::count(std::begin(sums), std::end(sums), a + b), 1) << g.questionText;
         EXPECT_EQ(sums[g.rightAnswer], a + b);

@@ -63,7 +63,7 @@ TEST_P(LevelChoice, TitleToLevelToPlaySetsTheParametersFlagsAndEvent) {
     EXPECT_EQ(events[0].value, c.event);
     ObjectHandle htp = engine->findWithTag("HTP");
     ASSERT_TRUE(htp);
-    EXPECT_EQ(engine->get(htp)->name, c.overlay);
+    EXPECT_EQ(engine->object(htp)->name, c.overlay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +114,7 @@ TEST_F(Screens, SeveralFingersOnTheLevelCardsStartOneGameTheFirstCardsOwn) {
         Vec3 s = engine->mainCamera()->worldToScreen(engine->worldPosition(engine->find(card)));
         engine->pointerDown(finger++, {s.x, s.y});
     }
-    const auto* medium = engine->get<MediumScript>(engine->find("MediumButton"));
+    const auto* medium = engine->component<MediumScript>(engine->find("MediumButton"));
     ASSERT_TRUE(medium);
     const float speed = medium->speed, interval = medium->interval;
     engine->frame(1.0 / 60);

@@ -26,18 +26,18 @@ protected:
         restart(screen);
         engine->sprites().add({"wide", "", 200, 100, 100, false});
         ObjectHandle cam = engine->createObject("Main Camera");
-        engine->get(cam)->tag = "MainCamera";
+        engine->object(cam)->tag = "MainCamera";
         engine->add<Camera>(cam).orthographicSize = 5;
         ObjectHandle panel = engine->createObject("Panel");
-        engine->get(panel)->transform.localScale = {parentScale, parentScale, 1};
+        engine->object(panel)->transform.localScale = {parentScale, parentScale, 1};
         ObjectHandle b = engine->createObject("Button", panel);
-        engine->get(b)->transform.localScale = {sceneScale, sceneScale, 1};
+        engine->object(b)->transform.localScale = {sceneScale, sceneScale, 1};
         engine->add<SpriteRenderer>(b).sprite = engine->sprites().find("wide");
         engine->add<MinimumTapSize>(b);
         frames(1);
         return b;
     }
-    Vec3 scaleOf(ObjectHandle h) { return engine->get(h)->transform.localScale; }
+    Vec3 scaleOf(ObjectHandle h) { return engine->object(h)->transform.localScale; }
 };
 
 TEST_P(TapSize, GrowsKeepingItsShapeUntilItsShortSideIsAFingertip) {
@@ -66,7 +66,7 @@ TEST_F(TapSize, FollowsTheScreenBackToTheScenesScaleAndTakesANewOne) {
     frames(1);
     EXPECT_NEAR(scaleOf(b).x, 0.8f, 1e-4f) << "no bigger than the scene made it, once there is room";
     // A layout sets a new scale, then the window shrinks again: the new one is the scene's.
-    engine->get(b)->transform.localScale = {0.6f, 0.6f, 1};
+    engine->object(b)->transform.localScale = {0.6f, 0.6f, 1};
     engine->setScreen({600, 400});
     frames(1);
     EXPECT_NEAR(scaleOf(b).x, 1.2f, 1e-4f);

@@ -32,7 +32,7 @@ protected:
     Drawing() {
         engine->registerScene("D", [](Engine& e) {
             ObjectHandle cam = e.createObject("Cam");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
         });
         engine->loadSceneNow("D");
@@ -41,7 +41,7 @@ protected:
     }
     ObjectHandle add(const char* name, int layer, int order, Vec3 p = {}) {
         ObjectHandle h = engine->createObject(name);
-        engine->get(h)->transform.localPosition = p;
+        engine->object(h)->transform.localPosition = p;
         auto& r = engine->add<SpriteRenderer>(h);
         r.sprite = box;
         r.sortingLayer = layer;
@@ -61,7 +61,7 @@ TEST_F(Drawing, SortsByLayerThenOrderThenCreationAndPlacesInPixels) {
     engine->setActive(hidden, false);
     ObjectHandle label = engine->createObject("label");
     engine->add<UIText>(label).text = "hi";
-    engine->get(a)->transform.localScale = {2, -1, 1};
+    engine->object(a)->transform.localScale = {2, -1, 1};
     frames(1);
     // The drawable is 200x100 pixels: the view is 10 units tall, so 10 pixels a unit.
     ASSERT_EQ(rec.sprites.size(), 4u);

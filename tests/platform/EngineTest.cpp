@@ -1,5 +1,6 @@
 // The engine's object model, frame order, time, tweens, input and visibility.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/storage/FileStore.h"
 #include "platform/storage/Settings.h"
 #include "support/SettingsProbe.h"
 #include "support/TestEngine.h"
@@ -35,6 +38,7 @@ public:
     void onDestroy() override { say("destroy"); }
     void onApplicationQuit() override { say("quit"); }
     void Tick() { say("tick"); }
+    void screenChanged() { say("screen"); }
     void Value(int v) { say("value " + std::to_string(v)); }
     void Done() {
         ++dones;
@@ -43,7 +47,7 @@ public:
     int dones = 0;
     std::span<const Method> methods() const override {
         static const Method table[] = {method<&Recorder::Tick>("Tick"), method<&Recorder::Value>("Value"),
-                                       method<&Recorder::Done>("Done")};
+                                       method<&Recorder::Done>("Done"), method<&Recorder::screenChanged>("screenChanged")};
         return table;
     }
     void remapRefs(const RefRemap& r) override {
@@ -62,7 +66,7 @@ protected:
         box = engine->sprites().add({"box", "", 100, 100, 100, false});  // 1 x 1 unit
         engine->registerScene("Test", [this](Engine& e) {
             ObjectHandle cam = e.createObject("Camera");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
             if (build) build(e);
         });
@@ -71,7 +75,7 @@ protected:
 
     ObjectHandle sprite(Engine& e, const std::string& name, Vec3 p, bool isTemplate = false) {
         ObjectHandle h = isTemplate ? e.createTemplate(name) : e.createObject(name);
-        e.get(h)->transform.localPosition = p;
+        e.object(h)->transform.localPosition = p;
         e.add<SpriteRenderer>(h).sprite = box;
         return h;
     }
@@ -96,7 +100,7 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     ASSERT_EQ(log, (std::vector<std::string>{"a start"}));
     log.clear();
 
-    auto& r = *engine->get<Recorder>(a);
+    auto& r = *engine->component<Recorder>(a);
     engine->add<Collider>(a);
     engine->flushStarts();
     engine->frame(1.0 / 60);  // the sprite is seen
@@ -113,6 +117,68 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
     engine->frame(1.0 / 60);
     EXPECT_EQ(log, (std::vector<std::string>{"a press", "a update", "a tick", "a done", "a routine",
                                              "a invisible", "a update", "a destroy"}));
+}
+
+// The end of the frame has work of its own that no component step shows: these write it into
+// the journal too, and say whether the key press of the frame is still there.
+class JournalStore : public FileStore {
+public:
+    const char* journalMode() const override { return diskStore()->journalMode(); }
+    void committed() override { journal->push_back("settings saved"); }
+};
+class JournalAdNetwork : public SimulatedAdNetwork {
+public:
+    void frame(Engine& e) override {
+        journal->push_back(std::string("ad network, key ") + (e.keys().hasPress(Key::Escape) ? "pressed" : "gone"));
+        SimulatedAdNetwork::frame(e);
+    }
+};
+class JournalRenderer : public Renderer {
+public:
+    void beginFrame(Color, float) override { journal->push_back("draw"); }
+    void drawSprite(const SpriteDraw&) override {}
+    void drawText(const TextDraw&) override {}
+    void endFrame() override {}
+    ScreenSize drawableSize() const override { return {}; }
+};
+class QuitRecorder : public ComponentOf<QuitRecorder, Recorder> {
+public:
+    void onApplicationQuit() override {
+        say(std::string("quit, key ") + (engine().keys().hasPress(Key::Escape) ? "pressed" : "gone"));
+    }
+};
+
+TEST_F(EngineCore, TheEndOfAFrameLoadsSavesQuitsAndDropsKeysInOrderBeforeTheAdsAndTheDrawing) {
+    auto services = headlessServices(dir);
+    services.fileStore = std::make_shared<JournalStore>();
+    services.adNetwork = std::make_unique<JournalAdNetwork>();
+    engine = std::make_unique<Engine>(EngineOptions{dir, 7, {1000, 1000}}, std::move(services));
+    sqlite3* holder = nullptr;  // another program, holding the settings file's write lock
+    engine->registerScene("Test", [this](Engine& e) { recorder(sprite(e, "A", {0, 0, 0}), "a"); });
+    engine->registerScene("Next", [&](Engine& e) {
+        log.push_back("load");
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        e.add<QuitRecorder>(e.createObject("B")).label = "b";
+    });
+    engine->loadSceneNow("Test");
+    engine->settings().setInt("MaxScore", 1);
+    engine->settings().save();
+    ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine->settings().setInt("MaxScore", 2);
+    engine->settings().save();  // meets the lock: tried again at the end of a frame
+    JournalRenderer renderer;
+    engine->setRenderer(&renderer);
+    engine->setScreen({800, 1000});
+    engine->keys().keyDown(Key::Escape);  // a press nobody takes
+    engine->loadScene("Next");
+    engine->requestQuit();
+    log.clear();
+    engine->frame(1.0 / 60);
+    sqlite3_close(holder);
+    engine->setRenderer(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a screen", "a update", "a destroy", "load", "b start", "settings saved",
+                                             "b quit, key pressed", "ad network, key gone", "draw"}));
 }
 
 // A step is visited only where the class overrides it, an override inherited from a base class included.
@@ -180,12 +246,12 @@ TEST_F(EngineCore, CopiesRemapInnerReferencesAndStartAfterTheCreatorSetsThemUp) 
     EXPECT_TRUE(log.empty()) << "templates are never updated";
 
     ObjectHandle copy = engine->instantiate(tpl, {1, 2, 0});
-    auto* r = engine->get<Recorder>(copy);
+    auto* r = engine->component<Recorder>(copy);
     r->setupValue = 42;  // the creator sets the copy up after the call returns
     engine->flushStarts();
     EXPECT_EQ(r->seenAtStart, 42);
-    ASSERT_EQ(engine->get(copy)->transform.children.size(), 1u);
-    EXPECT_EQ(r->ref, engine->get(copy)->transform.children[0]);
+    ASSERT_EQ(engine->object(copy)->transform.children.size(), 1u);
+    EXPECT_EQ(r->ref, engine->object(copy)->transform.children[0]);
     EXPECT_NE(r->ref, inner);
     EXPECT_EQ(r->outside, outside);
     EXPECT_EQ(engine->worldPosition(copy), (Vec3{1, 2, 0}));
@@ -199,7 +265,7 @@ TEST_F(EngineCore, TimeScaleZeroFreezesTimersTweensAndSceneTimeButNotFramesOrInp
         e.add<Collider>(a);
     };
     engine->loadSceneNow("Test");
-    auto& r = *engine->get<Recorder>(a);
+    auto& r = *engine->component<Recorder>(a);
     engine->invoke(r, "Tick", 0.5);
     engine->tweens().move(*engine, a, {1, 0, 0}, 1.0f);
     engine->setTimeScale(0);
@@ -297,9 +363,9 @@ TEST_F(EngineCore, TweensEaseCompleteAndEndSilentlyWithTheirObject) {
     engine->tweens().scale(*engine, a, {2, 2, 0}, 1.0f, Ease::Linear, {counter, "Done"});
     frames(10);
     engine->tweens().cancel(a);
-    Vec3 s = engine->get(a)->transform.localScale;
+    Vec3 s = engine->object(a)->transform.localScale;
     frames(100);
-    EXPECT_EQ(engine->get(a)->transform.localScale, s) << "a cancelled tween stops where it is";
+    EXPECT_EQ(engine->object(a)->transform.localScale, s) << "a cancelled tween stops where it is";
     EXPECT_EQ(done, 2);
 }
 
@@ -390,6 +456,24 @@ TEST_F(EngineCore, LeavingTheViewIsReportedOnlyAfterBeingSeen) {
         EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.label) + " invisible"), c.leaves ? 1 : 0) << c.label;
 }
 
+// A class built on one of the kinds the engine keeps at hand (drawing, taps) is kept as that
+// kind, in a copy too; the first of a kind on an object is the one kept.
+class Tinted : public ComponentOf<Tinted, SpriteRenderer> {};
+class BigCollider : public ComponentOf<BigCollider, Collider> {};
+
+TEST_F(EngineCore, ComponentsBuiltOnAKindTheEngineKeepsAtHandAreKeptAsThatKind) {
+    ObjectHandle tpl = engine->createTemplate("T");
+    auto& tinted = engine->add<Tinted>(tpl);
+    engine->add<SpriteRenderer>(tpl);
+    auto& big = engine->add<BigCollider>(tpl);
+    EXPECT_EQ(engine->spriteRenderer(tpl), &tinted);
+    EXPECT_EQ(engine->object(tpl)->collider(), &big);
+    ObjectHandle copy = engine->instantiate(tpl, {});
+    EXPECT_EQ(engine->spriteRenderer(copy), engine->component<Tinted>(copy));
+    EXPECT_EQ(engine->object(copy)->collider(), engine->component<BigCollider>(copy));
+    EXPECT_EQ(engine->object(copy)->text(), nullptr);
+}
+
 TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     ObjectHandle parent, child;
     build = [&](Engine& e) {
@@ -397,11 +481,11 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
         child = e.createObject("Child", parent);
     };
     engine->loadSceneNow("Test");
-    GameObject& p = *engine->get(parent);
+    GameObject& p = *engine->object(parent);
     p.transform.localPosition = {1, 1, 0};
     p.transform.localScale = {2, 2, 1};
     p.transform.localRotation = Quat::fromZDegrees(90);
-    engine->get(child)->transform.localPosition = {1, 0, 0};
+    engine->object(child)->transform.localPosition = {1, 0, 0};
     Vec3 w = engine->worldPosition(child);
     EXPECT_NEAR(w.x, 1, 1e-5);
     EXPECT_NEAR(w.y, 3, 1e-5);
@@ -409,8 +493,8 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     // A grandchild turns and grows with both above it, and the whole transform agrees with
     // its parts.
     ObjectHandle grandchild = engine->createObject("Grandchild", child);
-    engine->get(grandchild)->transform.localPosition = {1, 0, 0};
-    engine->get(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
+    engine->object(grandchild)->transform.localPosition = {1, 0, 0};
+    engine->object(grandchild)->transform.localRotation = Quat::fromZDegrees(30);
     const WorldTransform g = engine->worldTransform(grandchild);
     EXPECT_NEAR(g.position.x, 1, 1e-5);
     EXPECT_NEAR(g.position.y, 5, 1e-5);
@@ -419,7 +503,7 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     EXPECT_EQ(g.rotation, engine->worldRotation(grandchild));
     EXPECT_EQ(g.scale, engine->lossyScale(grandchild));
     engine->setWorldPosition(child, {1, 1, 0});
-    EXPECT_NEAR(engine->get(child)->transform.localPosition.x, 0, 1e-5);
+    EXPECT_NEAR(engine->object(child)->transform.localPosition.x, 0, 1e-5);
     engine->setActive(parent, false);
     EXPECT_FALSE(engine->activeInHierarchy(child));
     EXPECT_FALSE(engine->find("Child"));

@@ -137,7 +137,7 @@ private:
             case Change::DestroySelf: e.destroy(object()); break;
             case Change::DestroyAnother: e.destroy(other); break;
             case Change::Instantiate: s.copy = e.instantiate(spawnable, {3, 0, 0}); break;
-            case Change::AddComponent: s.componentThere = &e.add<Marker>(object()) == e.get<Marker>(object()); break;
+            case Change::AddComponent: s.componentThere = &e.add<Marker>(object()) == e.component<Marker>(object()); break;
             case Change::CancelOwnTimer: e.cancelInvoke(*this, "Tick"); break;
             case Change::CancelByUnknownName: e.cancelInvoke(*this, "NoSuchTimer"); break;
             case Change::LoadSceneSingle: e.loadSceneNow("Next"); break;
@@ -161,7 +161,7 @@ protected:
         Sprite box = engine->sprites().add({"box", "", 100, 100, 100, false});
         engine->registerScene("Home", [this, box](Engine& e) {
             ObjectHandle cam = e.createObject("Camera");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
             ObjectHandle spawnable = e.createTemplate("Spawnable");
             e.add<Marker>(spawnable);
@@ -178,7 +178,7 @@ protected:
     }
     ~MutationTable() override { seen = nullptr; }
 
-    Actor* actorComponent() const { return engine->get<Actor>(actor); }
+    Actor* actorComponent() const { return engine->component<Actor>(actor); }
     void frame() {
         if (Actor* a = actorComponent()) a->inFrame = true;
         engine->frame(1.0 / 60);
@@ -198,7 +198,7 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
         if (kind == StepKind::Press && f == 0) engine->pointerDown(1, centre);
         if (kind == StepKind::Release && f == 0) engine->pointerDown(1, centre);
         if (kind == StepKind::Release && f == 1) engine->pointerUp(1, {0, 0});  // lifts anywhere
-        if (kind == StepKind::BecameInvisible && f == 1) engine->get(actor)->transform.localPosition = {100, 0, 0};
+        if (kind == StepKind::BecameInvisible && f == 1) engine->object(actor)->transform.localPosition = {100, 0, 0};
         if (kind == StepKind::Destroy && f == 1) engine->destroy(actor);
         frame();
     }
@@ -232,11 +232,11 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
     if (change == Change::Instantiate) {
         ASSERT_EQ(engine->alive(record.copy), !single);
         if (!single) {
-            EXPECT_EQ(engine->get<Marker>(record.copy)->starts, 1) << "a copy starts before its frame ends";
+            EXPECT_EQ(engine->component<Marker>(record.copy)->starts, 1) << "a copy starts before its frame ends";
         }
     }
     if (change == Change::AddComponent && selfStays) {
-        EXPECT_EQ(engine->get<Marker>(actor)->starts, 1);
+        EXPECT_EQ(engine->component<Marker>(actor)->starts, 1);
     }
     EXPECT_EQ(engine->log().lines().size(), logLines + (change == Change::CancelByUnknownName ? 1 : 0));
 
@@ -246,7 +246,7 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
         const int ticks = a.ticks;
         for (int f = 0; f < 30; ++f) frame();
         if (change == Change::AddComponent) {
-            EXPECT_GT(engine->get<Marker>(actor)->updates, 0);
+            EXPECT_GT(engine->component<Marker>(actor)->updates, 0);
         }
         if (change == Change::CancelOwnTimer) {
             EXPECT_EQ(a.ticks, ticks);
@@ -259,7 +259,7 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
     }
     if (change == Change::Instantiate && !single) {
         for (int f = 0; f < 3; ++f) frame();
-        EXPECT_GT(engine->get<Marker>(record.copy)->updates, 0);
+        EXPECT_GT(engine->component<Marker>(record.copy)->updates, 0);
     }
     EXPECT_EQ(engine->timeScale(), change == Change::SetTimeScale ? 0.5f : 1.0f);
 }

@@ -88,8 +88,8 @@ TEST_F(WorldSafety, AParentCycleIsRefusedWithOneLine) {
     engine->setParent(a, c);
     engine->setParent(b, b);
     EXPECT_EQ(logged(), before + 2);
-    EXPECT_FALSE(engine->get(a)->transform.parent);
-    EXPECT_EQ(engine->get(b)->transform.parent, a);
+    EXPECT_FALSE(engine->object(a)->transform.parent);
+    EXPECT_EQ(engine->object(b)->transform.parent, a);
     engine->setActive(a, false);
     EXPECT_FALSE(engine->activeInHierarchy(c));  // ends: no loop
 }
@@ -102,7 +102,7 @@ TEST_F(WorldSafety, AComponentForARemovedObjectIsLoggedAndHarmless) {
     Probe& p = engine->add<Probe>(a);  // a release build must not touch freed memory
     p.ticks = 3;
     EXPECT_EQ(logged(), before + 1);
-    EXPECT_EQ(engine->get<Probe>(a), nullptr);
+    EXPECT_EQ(engine->component<Probe>(a), nullptr);
     frames(2);
 }
 

@@ -60,7 +60,7 @@ protected:
     // A balloon of the kind, spawned as that kind, as the child sees it.
     std::vector<uint32_t> lookOfKind(const std::string& name) {
         for (ObjectHandle t : spawner->balloon)
-            if (engine->get<BalloonScript>(t)->balloonName == name) {
+            if (engine->component<BalloonScript>(t)->balloonName == name) {
                 ObjectHandle copy = engine->instantiate(t, {0, -20, 0});
                 engine->flushStarts();
                 auto body = look(*engine->spriteRenderer(copy));
@@ -72,7 +72,7 @@ protected:
     }
     Color colourOfKind(const std::string& name) {
         for (ObjectHandle t : spawner->balloon)
-            if (engine->get<BalloonScript>(t)->balloonName == name) return engine->spriteRenderer(t)->color;
+            if (engine->component<BalloonScript>(t)->balloonName == name) return engine->spriteRenderer(t)->color;
         return {};
     }
 
@@ -86,7 +86,7 @@ TEST_F(BalloonLook, TheHeaderAndEveryBalloonNamedAsTheTargetLookLikeThatKind) {
     tapWorld(engine->worldPosition(engine->findWithTag("HTP")));
     const ObjectHandle header = engine->find("BalloonToPop");
     std::vector<std::vector<uint32_t>> kinds;
-    for (ObjectHandle t : spawner->balloon) kinds.push_back(lookOfKind(engine->get<BalloonScript>(t)->balloonName));
+    for (ObjectHandle t : spawner->balloon) kinds.push_back(lookOfKind(engine->component<BalloonScript>(t)->balloonName));
     for (size_t a = 0; a < kinds.size(); ++a)
         for (size_t b = a + 1; b < kinds.size(); ++b) EXPECT_FALSE(alike(kinds[a], kinds[b])) << "kinds " << a << " " << b;
 
@@ -95,16 +95,16 @@ TEST_F(BalloonLook, TheHeaderAndEveryBalloonNamedAsTheTargetLookLikeThatKind) {
         // A right pop now and then draws a new target.
         if (round % 2 == 1)
             for (ObjectHandle h : engine->findAllWithTag("balloon"))
-                if (engine->get<BalloonScript>(h)->balloonName == engine->get<BalloonScript>(header)->balloonName) {
+                if (engine->component<BalloonScript>(h)->balloonName == engine->component<BalloonScript>(header)->balloonName) {
                     tapWorld(engine->worldPosition(h));
                     break;
                 }
         runFor(3);
-        const std::string target = engine->get<BalloonScript>(header)->balloonName;
+        const std::string target = engine->component<BalloonScript>(header)->balloonName;
         const auto expected = lookOfKind(target);
         EXPECT_TRUE(alike(look(*engine->spriteRenderer(header)), expected)) << "the header shows " << target;
         for (ObjectHandle h : engine->findAllWithTag("balloon")) {
-            const auto* b = engine->get<BalloonScript>(h);
+            const auto* b = engine->component<BalloonScript>(h);
             const SpriteRenderer* r = engine->spriteRenderer(h);
             if (b->balloonName != target || b->popped || r->color.a < 1) continue;
             EXPECT_TRUE(alike(look(*r), expected)) << "a balloon named " << target << " in round " << round;

@@ -60,7 +60,7 @@ protected:
         ObjectHandle h = engine->find(name);
         EXPECT_TRUE(h) << name;
         Bounds all{1e9f, 1e9f, -1e9f, -1e9f};
-        for (ObjectHandle c : engine->get(h)->transform.children)
+        for (ObjectHandle c : engine->object(h)->transform.children)
             if (SpriteRenderer* r = engine->spriteRenderer(c); r && r->sprite) {
                 Bounds b = r->bounds();
                 all = {std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
@@ -72,7 +72,7 @@ protected:
     Bounds textBox(const char* name) {
         ObjectHandle h = engine->find(name);
         EXPECT_TRUE(h) << name;
-        const UIText* t = h ? engine->get<UIText>(h) : nullptr;
+        const UIText* t = h ? engine->component<UIText>(h) : nullptr;
         if (!t) return {};
         const Vec3 p = engine->worldPosition(h);
         const float height = t->height * engine->lossyScale(h).y, width = 0.6f * height * float(t->text.size());
@@ -81,7 +81,7 @@ protected:
     std::vector<Bounds> thumbnails() {
         std::vector<Bounds> out;
         for (ObjectHandle h : engine->sceneObjects())
-            if (engine->get(h)->name == "ZebThumbAd") out.push_back(engine->spriteRenderer(h)->bounds());
+            if (engine->object(h)->name == "ZebThumbAd") out.push_back(engine->spriteRenderer(h)->bounds());
         return out;
     }
     // Both thumbnails show a picture, each kept to its square in a bottom corner.
@@ -123,14 +123,14 @@ protected:
         int pressable = 0;
         for (ObjectHandle h : engine->sceneObjects()) {
             const SpriteRenderer* r = engine->spriteRenderer(h);
-            if (!engine->activeInHierarchy(h) || !engine->get<Collider>(h) || !r || !r->sprite ||
-                engine->get(h)->name == "ZebThumbAd")
+            if (!engine->activeInHierarchy(h) || !engine->component<Collider>(h) || !r || !r->sprite ||
+                engine->object(h)->name == "ZebThumbAd")
                 continue;
             const Bounds b = r->bounds();
             if (b.width() >= view.width() * 0.7f || b.height() >= view.height() * 0.7f) continue;
             ++pressable;
-            EXPECT_GE(b.width() * ppu, least) << engine->get(h)->name;
-            EXPECT_GE(b.height() * ppu, least) << engine->get(h)->name;
+            EXPECT_GE(b.width() * ppu, least) << engine->object(h)->name;
+            EXPECT_GE(b.height() * ppu, least) << engine->object(h)->name;
         }
         EXPECT_GT(pressable, 0);
     }
@@ -264,7 +264,7 @@ TEST_P(Layout, TheHowToPlayCardsFitTheView) {
         GameManager::isLevel2 = mode == 1;
         GameManager::isChallengeMode = BalloonSpawner::isChallangeMode = mode == 2;
         open("Main");
-        const Bounds card = box(engine->get(engine->findWithTag("HTP"))->name.c_str());
+        const Bounds card = box(engine->object(engine->findWithTag("HTP"))->name.c_str());
         EXPECT_TRUE(inView(card)) << mode;
         EXPECT_TRUE(inside(textBox("Caption"), card)) << mode;
     }

@@ -12,6 +12,7 @@
 #include "game/SharePopupScript.h"
 #include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 
 namespace sky::test {
 
@@ -38,8 +39,7 @@ class EngineTest : public ::testing::Test {
 protected:
     EngineTest() : dir(makeTempDir()) {
         resetGameStatics();
-        engine = std::make_unique<Engine>(EngineOptions{dir, 7, {1000, 1000}});
-        engine->log().keepLines(true);
+        restart();
     }
     ~EngineTest() override {
         engine.reset();
@@ -47,10 +47,13 @@ protected:
         std::filesystem::remove_all(dir, ec);
         resetGameStatics();
     }
-    // Restarts the engine on the same data folder, as a new process would.
-    void restart(ScreenSize screen = {1000, 1000}) {
+    // Restarts the engine on the same data folder, as a new process would, with the headless
+    // services, or with the ad network given in their place.
+    void restart(ScreenSize screen = {1000, 1000}, std::unique_ptr<AdNetwork> network = {}) {
         engine.reset();
-        engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen});
+        EngineServices services = headlessServices(dir);
+        if (network) services.adNetwork = std::move(network);
+        engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen}, std::move(services));
         engine->log().keepLines(true);
     }
     void frames(int n, double dt = 1.0 / 60) {

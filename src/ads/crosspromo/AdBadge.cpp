@@ -9,9 +9,9 @@ namespace sky {
 void AdBadge::update() {
     Engine& e = engine();
     const SpriteRenderer* r = e.spriteRenderer(ad);
-    const UIImage* image = e.get<UIImage>(ad);
+    const UIImage* image = e.component<UIImage>(ad);
     const bool showing = r && r->sprite && e.activeInHierarchy(ad) && (!image || image->enabled());
-    if (GameObject* m = e.get(mark); m && m->activeSelf != showing) e.setActive(mark, showing);
+    if (GameObject* m = e.object(mark); m && m->activeSelf != showing) e.setActive(mark, showing);
     const SpriteRenderer* own = e.spriteRenderer(mark);
     if (!showing || !own) return;
     const Bounds at = r->bounds(), size = own->bounds();

@@ -10,7 +10,7 @@ namespace sky {
 void ZebAdsConfirmScript::start() {
     Engine& e = engine();
     adInfo = ZebAdsClient::currentThumbAd;
-    if (auto* t = e.get<UIText>(dialogText)) t->text = "Are you sure you want to download " + (adInfo ? adInfo->appName : "");
+    if (auto* t = e.component<UIText>(dialogText)) t->text = "Are you sure you want to download " + (adInfo ? adInfo->appName : "");
     prevTimeScale = e.timeScale();
     e.setTimeScale(0);
     UIEventSystem::keepOne(e, eventSystem);

@@ -13,7 +13,7 @@ void ZebFullScreenAd::start() {
     e.setTimeScale(0);
     // As the install question does: one dispatcher serves the overlay and the scene below.
     UIEventSystem::keepOne(e, eventSystem);
-    UIImage* image = e.get<UIImage>(adImage);
+    UIImage* image = e.component<UIImage>(adImage);
     if (image && adInfo) runLoggingErrors(e, [&] { image->setSprite(adInfo->GetUIAdImage(e)); });
 }
 

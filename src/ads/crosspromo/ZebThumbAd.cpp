@@ -19,7 +19,7 @@ void ZebThumbAd::start() {
                 ZebAdsClient::ZebAdsRefresh.remove(*id);
                 return;
             }
-            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->get(self))) thumb->client_ZebAdsPopulated();
+            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->component(self))) thumb->client_ZebAdsPopulated();
         });
     runLoggingErrors(engine(), [&] { ShowAd(); });
 }
@@ -55,7 +55,7 @@ void ZebThumbAd::ShowAd() {
         // Every listener of a thumbnail's button is one this code added: the scenes bind none.
         button->onClick.clear();
         button->onClick.push_back([e = &engine(), self = handle()] {
-            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->get(self))) thumb->ThumbClicked();
+            if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->component(self))) thumb->ThumbClicked();
         });
     }
 }

@@ -17,7 +17,7 @@ std::span<const Method> GoogleAdManager::methods() const {
 
 void GoogleAdManager::start() {
     Engine& e = engine();
-    const GoogleMobileAdsDemoScript* controller = e.get<GoogleMobileAdsDemoScript>(e.mainCameraObject());
+    const GoogleMobileAdsDemoScript* controller = e.component<GoogleMobileAdsDemoScript>(e.mainCameraObject());
     demoScript = controller ? controller->handle() : ComponentHandle{};
     // The first start after a quit asks for one interstitial; later starts in the same run don't.
     if (GetScreenLoadCount() == 1) {
@@ -29,7 +29,7 @@ void GoogleAdManager::start() {
 int GoogleAdManager::GetScreenLoadCount() { return engine().settings().getInt("msLoad", 0); }
 
 void GoogleAdManager::InvokeInterstitialCall() {
-    if (auto* controller = dynamic_cast<GoogleMobileAdsDemoScript*>(engine().get(demoScript)))
+    if (auto* controller = dynamic_cast<GoogleMobileAdsDemoScript*>(engine().component(demoScript)))
         controller->RequestInterstitial();
 }
 

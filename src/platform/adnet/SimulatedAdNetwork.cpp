@@ -72,7 +72,7 @@ void button(Engine& e, ObjectHandle h, std::function<void()> onTap) {
 }
 
 void put(Engine& e, ObjectHandle h, float x, float y, float sx, float sy) {
-    GameObject& o = *e.get(h);
+    GameObject& o = *e.object(h);
     o.transform.localPosition = {x, y, 0};
     o.transform.localScale = {sx, sy, 1};
 }
@@ -301,7 +301,7 @@ namespace {
 template <class Shown> bool refresh(Engine& e, Shown& shown, const void* ad) {
     bool intact = !shown.objects.empty();
     for (ObjectHandle h : shown.objects)
-        if (const GameObject* o = e.get(h); !o || o->pendingRemoval()) intact = false;
+        if (const GameObject* o = e.object(h); !o || o->pendingRemoval()) intact = false;
     if (shown.ad == ad && intact) return false;
     for (ObjectHandle h : shown.objects) {
         e.setActive(h, false);  // gone from this frame's picture, not only the next one
@@ -334,7 +334,7 @@ void SimulatedAdNetwork::syncBanner(Engine& e, SimAd* ad) {
     const float x = (view.minX + view.maxX) * 0.5f, y = view.minY + h * 0.5f;
     put(e, banner_.objects[0], x, y, view.width(), h);
     put(e, banner_.objects[1], x, y, 1, 1);
-    e.get<UIText>(banner_.objects[1])->height = h * 0.4f;
+    e.component<UIText>(banner_.objects[1])->height = h * 0.4f;
 }
 
 void SimulatedAdNetwork::syncInterstitial(Engine& e, SimAd* ad) {
@@ -357,8 +357,8 @@ void SimulatedAdNetwork::syncInterstitial(Engine& e, SimAd* ad) {
     put(e, interstitial_.objects[1], view.maxX - inset, view.maxY - inset, size, size);
     put(e, interstitial_.objects[2], view.maxX - inset, view.maxY - inset, 1, 1);
     put(e, interstitial_.objects[3], cx, cy, 1, 1);
-    e.get<UIText>(interstitial_.objects[2])->height = size * 0.5f;
-    e.get<UIText>(interstitial_.objects[3])->height = unit * 0.6f;
+    e.component<UIText>(interstitial_.objects[2])->height = size * 0.5f;
+    e.component<UIText>(interstitial_.objects[3])->height = unit * 0.6f;
 }
 
 }  // namespace sky

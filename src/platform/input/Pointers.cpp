@@ -30,7 +30,7 @@ ObjectHandle Pointers::hitTest(const Engine& e, Vec2 screenPixels) {
     Vec3 w = cam->screenToWorld({screenPixels.x, screenPixels.y, 0});
     const GameObject* best = nullptr;
     for (ObjectHandle h : e.sceneObjects()) {
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o || !o->collider() || o->pendingRemoval() || !e.activeInHierarchy(h)) continue;
         if (!o->collider()->contains(w)) continue;
         if (!best || sortsAbove(*o, *best)) best = o;

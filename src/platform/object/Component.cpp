@@ -4,7 +4,7 @@
 
 namespace sky {
 
-GameObject& Component::gameObject() const { return *engine_->get(handle_.object); }
+GameObject& Component::gameObject() const { return *engine_->object(handle_.object); }
 Vec3 Component::position() const { return engine_->worldPosition(handle_.object); }
 void Component::setPosition(Vec3 p) const { engine_->setWorldPosition(handle_.object, p); }
 Quat Component::rotation() const { return engine_->worldRotation(handle_.object); }

@@ -16,6 +16,13 @@ namespace sky {
 
 class Engine;
 class GameObject;
+class SpriteRenderer;
+class Collider;
+class UIText;
+
+// The kinds of component the engine keeps at hand on every object for its passes (drawing,
+// taps, visibility), known from the class at compile time, as its steps are.
+enum class Role : uint8_t { Other, SpriteRenderer, Collider, Text };
 
 // Maps handles that point inside a template to the matching objects of its copy.
 class RefRemap {
@@ -91,12 +98,21 @@ public:
         return s;
     }
 
+    template <class T> static constexpr Role roleOf() {
+        if constexpr (std::is_base_of_v<SpriteRenderer, T>) return Role::SpriteRenderer;
+        else if constexpr (std::is_base_of_v<Collider, T>) return Role::Collider;
+        else if constexpr (std::is_base_of_v<UIText, T>) return Role::Text;
+        else return Role::Other;
+    }
+
 private:
     friend class Engine;
     Engine* engine_ = nullptr;
     ComponentHandle handle_;
     bool started_ = false;
-    uint8_t steps_ = kAllSteps;  // copied with the component, so a copy keeps its class's steps
+    // Both copied with the component, so a copy keeps its class's steps and role.
+    uint8_t steps_ = kAllSteps;
+    Role role_ = Role::Other;
 };
 
 // CRTP base that gives a component its copy operation.

@@ -26,10 +26,6 @@ struct WorldTransform {
     Vec3 scale{1, 1, 1};
 };
 
-class SpriteRenderer;
-class Collider;
-class UIText;
-
 class GameObject {
 public:
     std::string name;

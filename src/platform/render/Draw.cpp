@@ -23,7 +23,7 @@ bool Engine::draw() {
     const float ppu = cam->pixelsPerUnit();
     drawList_.clear();
     for (ObjectHandle h : order_) {
-        const GameObject* o = get(h);
+        const GameObject* o = object(h);
         if (!o || (!o->renderer_ && !o->text_) || !activeInHierarchy(h)) continue;
         const auto* r = o->renderer_;
         int layer = r ? r->sortingLayer : o->text_->sortingLayer;

@@ -73,7 +73,7 @@ std::pair<int, int> windowedSize(const WindowOptions& o, float scale, int displa
 void switchAudio(Engine& e, std::unique_ptr<Audio> device) {
     std::vector<ComponentHandle> playing;
     for (ObjectHandle h : e.sceneObjects()) {
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o) continue;
         for (const auto& c : o->components())
             if (auto* s = dynamic_cast<AudioSource*>(c.get()); s && s->isPlaying()) {
@@ -83,7 +83,7 @@ void switchAudio(Engine& e, std::unique_ptr<Audio> device) {
     }
     e.setAudio(std::move(device));
     for (ComponentHandle h : playing)
-        if (auto* s = dynamic_cast<AudioSource*>(e.get(h))) s->play();
+        if (auto* s = dynamic_cast<AudioSource*>(e.component(h))) s->play();
 }
 
 }  // namespace

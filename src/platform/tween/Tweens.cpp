@@ -31,7 +31,7 @@ void Tweens::add(Engine& e, ObjectHandle obj, TweenProperty property, Vec3 from,
     t.duration = seconds;
     t.ease = ease;
     if (!done.name.empty()) {
-        const Component* c = e.get(done.target);
+        const Component* c = e.component(done.target);
         t.done = c ? findMethod(c->methods(), done.name) : nullptr;
         t.doneTarget = done.target;
         if (c && !t.done) e.log().write("Tween completion " + std::string(done.name) + " couldn't be called.");
@@ -44,14 +44,14 @@ void Tweens::move(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease
 }
 
 void Tweens::rotateZ(Engine& e, ObjectHandle obj, float degrees, float seconds, Ease ease, TweenDone done) {
-    GameObject* o = e.get(obj);
+    GameObject* o = e.object(obj);
     float from = o ? o->transform.localRotation.zDegrees() : 0;
     float delta = std::remainder(degrees - from, 360.0f);  // the short way round
     add(e, obj, TweenProperty::RotationZ, {from, 0, 0}, {from + delta, 0, 0}, seconds, ease, done);
 }
 
 void Tweens::scale(Engine& e, ObjectHandle obj, Vec3 to, float seconds, Ease ease, TweenDone done) {
-    GameObject* o = e.get(obj);
+    GameObject* o = e.object(obj);
     Vec3 from = o ? o->transform.localScale : Vec3{1, 1, 1};
     add(e, obj, TweenProperty::Scale, from, to, seconds, ease, done);
 }
@@ -74,7 +74,7 @@ void apply(Engine& e, GameObject& o, const Tween& t, float k) {
         case TweenProperty::Position: {
             const Vec3 p{lerp(t.from.x, t.to.x), lerp(t.from.y, t.to.y), lerp(t.from.z, t.to.z)};
             // Most tweened objects have no parent: their world position is their own.
-            if (e.get(o.transform.parent)) e.setWorldPosition(o.handle(), p);
+            if (e.object(o.transform.parent)) e.setWorldPosition(o.handle(), p);
             else o.transform.localPosition = p;
             break;
         }
@@ -95,7 +95,7 @@ void Tweens::update(Engine& e, float dt) {
     const size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
         if (!tweens_[i].alive) continue;
-        GameObject* o = e.get(tweens_[i].target);
+        GameObject* o = e.object(tweens_[i].target);
         if (!o) {
             tweens_[i].alive = false;  // its object is gone: no completion
             continue;
@@ -108,7 +108,7 @@ void Tweens::update(Engine& e, float dt) {
         if (!finished) continue;
         t.alive = false;
         const Method* done = t.done;  // the call may add tweens and move the vector
-        if (Component* c = done ? e.get(t.doneTarget) : nullptr) {
+        if (Component* c = done ? e.component(t.doneTarget) : nullptr) {
             done->call(*c, Arg{});
             e.flushStarts();  // copies the completion made get their creation step now
         }

@@ -6,7 +6,7 @@ namespace sky {
 
 UIEventSystem* UIEventSystem::current(Engine& e) {
     for (ObjectHandle h : e.sceneObjects()) {
-        const GameObject* o = e.get(h);
+        const GameObject* o = e.object(h);
         if (!o || o->pendingRemoval() || !e.activeInHierarchy(h)) continue;
         if (auto* d = o->get<UIEventSystem>()) return d;
     }
@@ -14,7 +14,7 @@ UIEventSystem* UIEventSystem::current(Engine& e) {
 }
 
 void UIEventSystem::keepOne(Engine& e, ObjectHandle own) {
-    if (current(e) != e.get<UIEventSystem>(own)) e.destroy(own);
+    if (current(e) != e.component<UIEventSystem>(own)) e.destroy(own);
 }
 
 }  // namespace sky

@@ -55,7 +55,7 @@ protected:
     }
     static void addCamera(Engine& e) {
         ObjectHandle cam = e.createObject("Main Camera");
-        e.get(cam)->tag = "MainCamera";
+        e.object(cam)->tag = "MainCamera";
         e.add<Camera>(cam);
     }
 

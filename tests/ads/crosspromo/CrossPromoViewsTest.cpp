@@ -25,7 +25,7 @@ protected:
     std::vector<ZebThumbAd*> thumbs() {
         std::vector<ZebThumbAd*> out;
         for (ObjectHandle h : engine->sceneObjects())
-            if (auto* t = engine->get<ZebThumbAd>(h)) out.push_back(t);
+            if (auto* t = engine->component<ZebThumbAd>(h)) out.push_back(t);
         return out;
     }
     std::vector<std::string> shown() {
@@ -41,7 +41,7 @@ protected:
     ObjectHandle thumbObject(size_t i) { return thumbs().at(i)->object(); }
     template <class T> size_t countOf() {
         size_t n = 0;
-        for (ObjectHandle h : engine->sceneObjects()) n += engine->get<T>(h) != nullptr;
+        for (ObjectHandle h : engine->sceneObjects()) n += engine->component<T>(h) != nullptr;
         return n;
     }
     void openConfirmation() {
@@ -58,7 +58,7 @@ TEST_F(CrossPromoViews, TwoThumbnailsTakeTurnsAndMoveOnWhenACatalogueArrives) {
     loadAdsScene();
     EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B"}));
     EXPECT_TRUE(engine->spriteRenderer(thumbObject(0))->sprite);
-    EXPECT_TRUE(engine->get<UIImage>(thumbObject(1))->enabled());
+    EXPECT_TRUE(engine->component<UIImage>(thumbObject(1))->enabled());
     ZebAdsClient::ZebAdsRefresh.raise();
     EXPECT_EQ(shown(), (std::vector<std::string>{"C", "A"}));
 }
@@ -78,7 +78,7 @@ TEST_F(CrossPromoViews, TheTitleAndLevelScreensCarryTheAds) {
 TEST_F(CrossPromoViews, WithoutAnAdTheThumbnailsShowNothingAndIgnoreTaps) {
     loadAdsScene();
     EXPECT_FALSE(engine->spriteRenderer(thumbObject(0))->sprite);
-    EXPECT_FALSE(engine->get<UIImage>(thumbObject(1))->enabled());
+    EXPECT_FALSE(engine->component<UIImage>(thumbObject(1))->enabled());
     EXPECT_EQ(count("No thumb ad available"), 2u);
     tapWorld(engine->worldPosition(thumbObject(0)));
     tapWorld(engine->worldPosition(thumbObject(1)));
@@ -90,7 +90,7 @@ TEST_F(CrossPromoViews, AUiThumbnailKeepsOneListenerAndOneClickOpensOneQuestion)
     writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
     loadAdsScene();
     for (int i = 0; i < 4; ++i) ZebAdsClient::ZebAdsRefresh.raise();
-    auto* button = engine->get<UIButton>(thumbObject(1));
+    auto* button = engine->component<UIButton>(thumbObject(1));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->onClick.size(), 1u);
     tapWorld(engine->worldPosition(thumbObject(1)));
@@ -117,7 +117,7 @@ TEST_F(CrossPromoViews, TheQuestionHoldsTimeAndTheLockAndGivesBothBack) {
     loadAdsScene();
     engine->setTimeScale(0.5f);
     openConfirmation();
-    auto* text = engine->get<UIText>(engine->find("DialogText"));
+    auto* text = engine->component<UIText>(engine->find("DialogText"));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "Are you sure you want to download Zoo");
     EXPECT_EQ(engine->timeScale(), 0.0f);
@@ -144,7 +144,7 @@ TEST_F(CrossPromoViews, OverAScreenWithoutADispatcherTheQuestionKeepsItsOwn) {
     engine->loadSceneNow("Plain");
     // With no dispatcher at all a UI button takes no click.
     ObjectHandle lone = engine->createObject("LoneButton");
-    engine->get(lone)->transform.localPosition = {0, -4, 0};
+    engine->object(lone)->transform.localPosition = {0, -4, 0};
     engine->add<Collider>(lone).size = {1, 1};
     int clicks = 0;
     engine->add<UIButton>(lone).onClick.push_back([&] { ++clicks; });
@@ -202,7 +202,7 @@ class FullScreen : public CrossPromoViews {
 protected:
     bool open() { return bool(engine->find("ZebFullScreenAd")); }
     std::string showing() {
-        auto* ad = engine->get<ZebFullScreenAd>(engine->find("ZebFullScreenAd"));
+        auto* ad = engine->component<ZebFullScreenAd>(engine->find("ZebFullScreenAd"));
         return ad && ad->adInfo ? ad->adInfo->appName : "";
     }
 };
@@ -218,7 +218,7 @@ TEST_F(FullScreen, OpensFiveSecondsInAndGivesTheTimeScaleBack) {
     EXPECT_EQ(showing(), "X");
     EXPECT_EQ(engine->timeScale(), 0.0f);
     EXPECT_EQ(BalloonSpawner::currentState, State::Playing) << "the full-screen ad leaves the lock alone";
-    EXPECT_TRUE(engine->get<UIImage>(engine->find("FullScreenAdImage"))->sprite());
+    EXPECT_TRUE(engine->component<UIImage>(engine->find("FullScreenAdImage"))->sprite());
     tapObject("CloseAdButton");
     EXPECT_FALSE(open());
     EXPECT_EQ(engine->timeScale(), 0.75f);
@@ -329,7 +329,7 @@ protected:
     bool badgeShown(size_t i) {
         size_t n = 0;
         for (ObjectHandle h : engine->sceneObjects())
-            if (engine->get(h)->name == "AdMark" && n++ == i) return engine->activeInHierarchy(h);
+            if (engine->object(h)->name == "AdMark" && n++ == i) return engine->activeInHierarchy(h);
         ADD_FAILURE() << "no badge " << i;
         return false;
     }
@@ -386,7 +386,7 @@ TEST_F(GatedAds, EveryAdShowsItsBadgeAndAnEmptyThumbnailNone) {
     const Bounds picture = engine->spriteRenderer(engine->find("FullScreenAdImage"))->bounds();
     ObjectHandle mark;
     for (ObjectHandle h : engine->sceneObjects())
-        if (engine->get(h)->name == "AdMark") mark = h;
+        if (engine->object(h)->name == "AdMark") mark = h;
     const Bounds badge = engine->spriteRenderer(mark)->bounds();
     EXPECT_TRUE(badge.minX >= picture.minX && badge.maxY <= picture.maxY && badge.overlaps(picture))
         << "in the picture's top-left corner";

@@ -74,7 +74,7 @@ TEST_F(NetworkAdsTest, AnInterstitialLoadedAfterItsControllerWasDestroyedIsStill
     runFor(0.4);
     ObjectHandle ad = engine->find("InterstitialAd");
     ASSERT_TRUE(ad);
-    EXPECT_EQ(engine->sceneName(engine->get(ad)->scene()), "Other");
+    EXPECT_EQ(engine->sceneName(engine->object(ad)->scene()), "Other");
     tapObject("InterstitialAd");
     tapObject("CloseInterstitialButton");
     EXPECT_EQ(adLines(), (Lines{"HandleAdLoaded event received.", "HandleInterstitialLoaded event received.",

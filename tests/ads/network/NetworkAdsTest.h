@@ -20,15 +20,15 @@ protected:
         GoogleMobileAdsDemoScript::config.bannerAdUnitId = "banner-unit";
         GoogleMobileAdsDemoScript::config.interstitialAdUnitId = "interstitial-unit";
         use({});
-        registerScenes();
     }
     ~NetworkAdsTest() override { GoogleMobileAdsDemoScript::config = {}; }
 
-    // A fresh network, before the first scene; delay 0.3 s unless told.
+    // A fresh engine with a fresh network, before the first scene; delay 0.3 s unless told.
     void use(SimulatedAdNetwork::Options options) {
         auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), SimulatedAdNetwork::Pace::Frames);
         network = n.get();
-        engine->setAdNetwork(std::move(n));
+        restart(engine->screen(), std::move(n));
+        registerScenes();
     }
     void registerScenes() {
         engine->registerScene("Ads", [this](Engine& e) {
@@ -40,12 +40,12 @@ protected:
     }
     static ObjectHandle camera(Engine& e) {
         ObjectHandle cam = e.createObject("Main Camera");
-        e.get(cam)->tag = "MainCamera";
+        e.object(cam)->tag = "MainCamera";
         e.add<Camera>(cam);
         return cam;
     }
-    GoogleMobileAdsDemoScript* controller() const { return engine->get<GoogleMobileAdsDemoScript>(engine->mainCameraObject()); }
-    GoogleAdManager* pacing() const { return engine->get<GoogleAdManager>(engine->find("GoogleAd")); }
+    GoogleMobileAdsDemoScript* controller() const { return engine->component<GoogleMobileAdsDemoScript>(engine->mainCameraObject()); }
+    GoogleAdManager* pacing() const { return engine->component<GoogleAdManager>(engine->find("GoogleAd")); }
     // The log lines of the ad events, in order.
     std::vector<std::string> adLines() const {
         std::vector<std::string> out;

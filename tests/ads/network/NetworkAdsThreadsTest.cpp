@@ -16,7 +16,8 @@ TEST_F(NetworkAdsTest, EventsRacingSceneLoadsAndQuitsAreSafe) {
         auto n = std::make_unique<SimulatedAdNetwork>(SimulatedAdNetwork::Options{delay, true, ""},
                                                       SimulatedAdNetwork::Pace::WallClock);
         SimulatedAdNetwork* wall = n.get();
-        engine->setAdNetwork(std::move(n));
+        restart({1000, 1000}, std::move(n));
+        registerScenes();
         registerGame(*engine);
         for (int round = 0; round < 12; ++round) {
             engine->settings().setInt("msLoad", 1);

@@ -54,13 +54,13 @@ protected:
              SimulatedAdNetwork::Raise raise = SimulatedAdNetwork::Raise::OnOwnThread) {
         auto n = std::make_unique<SimulatedAdNetwork>(std::move(options), pace, raise);
         network = n.get();
-        engine->setAdNetwork(std::move(n));
+        restart(engine->screen(), std::move(n));
         engine->registerScene("Game", [this](Engine& e) {
             ObjectHandle cam = e.createObject("Main Camera");
-            e.get(cam)->tag = "MainCamera";
+            e.object(cam)->tag = "MainCamera";
             e.add<Camera>(cam);
             game = e.createObject("Game");
-            e.get(game)->transform.localScale = {40, 40, 1};
+            e.object(game)->transform.localScale = {40, 40, 1};
             e.add<Collider>(game).size = {1, 1};
             e.add<Pressed>(game);
         });
@@ -222,13 +222,13 @@ TEST_F(SimulatedAdNetworkTest, AShownInterstitialTakesEveryTapUntilItsCloseContr
     ASSERT_TRUE(engine->find("CloseInterstitialButton"));
 
     for (Vec2 p : {Vec2{500, 500}, Vec2{5, 5}, Vec2{995, 995}}) tapScreen(p);
-    EXPECT_EQ(engine->get<Pressed>(game)->presses, 0) << "nothing reaches the game under the ad";
+    EXPECT_EQ(engine->component<Pressed>(game)->presses, 0) << "nothing reaches the game under the ad";
     tapScreen(screenOf("CloseInterstitialButton"));
     frames(1);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"loaded", "opening", "leaving", "leaving", "leaving", "closed"}));
     EXPECT_FALSE(engine->find("InterstitialAd"));
     tapScreen({500, 500});
-    EXPECT_EQ(engine->get<Pressed>(game)->presses, 1) << "the game has its taps back";
+    EXPECT_EQ(engine->component<Pressed>(game)->presses, 1) << "the game has its taps back";
 }
 
 TEST_F(SimulatedAdNetworkTest, AShownInterstitialStaysOnScreenAcrossSceneLoads) {
@@ -256,7 +256,7 @@ TEST_F(SimulatedAdNetworkTest, ATapOnTheBannerOpensLeavesAndComesBack) {
     tapScreen(screenOf("BannerAd"));
     frames(1);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"loaded", "opening", "leaving", "closed"}));
-    EXPECT_EQ(engine->get<Pressed>(game)->presses, 0);
+    EXPECT_EQ(engine->component<Pressed>(game)->presses, 0);
 }
 
 }  // namespace

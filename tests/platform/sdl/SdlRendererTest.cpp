@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/image/ImageDecoder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Fonts.h"
@@ -68,9 +69,9 @@ const Rgb kBackgroundRgb{51, 102, 153};
 class SoftwareRenderer : public ::testing::Test {
 protected:
     explicit SoftwareRenderer(std::filesystem::path assets = SKYPOP_ASSET_DIR) : dir(makeTempDir()), assetDir(assets) {
-        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {kSize, kSize}});
+        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {kSize, kSize}}, headlessServices(dir));
         ObjectHandle cam = engine->createObject("Main Camera");
-        engine->get(cam)->tag = "MainCamera";
+        engine->object(cam)->tag = "MainCamera";
         camera = &engine->add<Camera>(cam);
         camera->orthographicSize = 5;
         camera->background = kBackground;
@@ -84,7 +85,7 @@ protected:
 
     ObjectHandle spriteAt(Sprite s, Vec3 position, Vec3 scale = {1, 1, 1}, float degrees = 0, Color color = {}) {
         ObjectHandle h = engine->createObject("Thing");
-        GameObject& o = *engine->get(h);
+        GameObject& o = *engine->object(h);
         o.transform.localPosition = position;
         o.transform.localScale = scale;
         o.transform.localRotation = Quat::fromZDegrees(degrees);
@@ -174,7 +175,7 @@ TEST_F(SoftwareRenderer, RotationTurnsCounterClockwise) {
     ObjectHandle bar = spriteAt(white, {0, 0, 0}, {4, 0.25f, 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
-        engine->get(bar)->transform.localRotation = Quat::fromZDegrees(c.degrees);
+        engine->object(bar)->transform.localRotation = Quat::fromZDegrees(c.degrees);
         auto pic = draw();
         ASSERT_TRUE(*pic);
         EXPECT_EQ(pic->at(100 + c.coveredDx, 100 + c.coveredDy), (Rgb{255, 255, 255}));
@@ -349,8 +350,8 @@ TEST_F(SoftwareRendererOwnArt, NegativeScaleMirrors) {
     EXPECT_EQ(pic->at(140, 90), w);  // top half of the sprite around y 100
     EXPECT_EQ(pic->at(140, 110), kBackgroundRgb);
 
-    engine->get(a)->transform.localScale = {-2, 2, 1};
-    engine->get(b)->transform.localScale = {2, -2, 1};
+    engine->object(a)->transform.localScale = {-2, 2, 1};
+    engine->object(b)->transform.localScale = {2, -2, 1};
     pic = draw();
     ASSERT_TRUE(*pic);
     EXPECT_EQ(pic->at(50, 100), kBackgroundRgb);

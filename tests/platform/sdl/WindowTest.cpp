@@ -11,6 +11,7 @@
 
 #include "game/BalloonSpawner.h"
 #include "platform/Engine.h"
+#include "platform/HeadlessServices.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/Desktop.h"
@@ -43,7 +44,7 @@ protected:
         }
         resetGameStatics();
         dir = makeTempDir();
-        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}});
+        engine = std::make_unique<Engine>(EngineOptions{dir, 1, {540, 960}}, headlessServices(dir));
         setHints();
         // The test program sits in its own folder, away from the art linked beside the game.
         setenv(kAssetFolderVariable, SKYPOP_ASSET_DIR, 1);
