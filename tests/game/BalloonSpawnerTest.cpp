@@ -75,9 +75,9 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
     engine->setTimeScale(t.timeScaleBefore);
     BalloonSpawner::currentState = t.from;
     ObjectHandle before = spawner->overlay();
-    size_t logLines = engine->log().lines().size();
+    size_t linesBefore = logLines().size();
     spawner->ChangeGameState(t.to);
-    EXPECT_EQ(engine->log().lines().at(logLines), BalloonSpawner::stateName(t.to));
+    EXPECT_EQ(logLines().at(linesBefore), BalloonSpawner::stateName(t.to));
     EXPECT_EQ(BalloonSpawner::currentState, t.to);
     EXPECT_EQ(engine->timeScale(), t.timeScaleAfter);
     EXPECT_EQ(spawner->overlay() != before, t.overlayCreated);
@@ -118,7 +118,7 @@ TEST_F(PlayScene, ThirdLostLifeEndsTheGameAndTheNextTimerPassShowsThePanel) {
     EXPECT_EQ(BalloonSpawner::currentState, GS::Playing);
     spawner->AddLives(-1);
     EXPECT_EQ(BalloonSpawner::currentState, GS::Over);
-    EXPECT_EQ(engine->log().lines().back(), "Over");
+    EXPECT_EQ(logLines().back(), "Over");
     spawner->AddLives(-1);  // before the panel: the display gets -1, nothing else changes
     EXPECT_EQ(lives(), -1);
     EXPECT_EQ(BalloonSpawner::currentState, GS::Over);

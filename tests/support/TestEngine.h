@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "game/SharePopupScript.h"
 #include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
+#include "support/KeptLines.h"
 
 namespace sky::test {
 
@@ -39,7 +41,7 @@ protected:
     EngineTest() : dir(makeTempDir()) {
         resetGameStatics();
         engine = std::make_unique<Engine>(EngineOptions{dir, 7, {1000, 1000}});
-        engine->log().keepLines(true);
+        kept.emplace(engine->log());
     }
     ~EngineTest() override {
         engine.reset();
@@ -51,8 +53,10 @@ protected:
     void restart(ScreenSize screen = {1000, 1000}) {
         engine.reset();
         engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen});
-        engine->log().keepLines(true);
+        kept.emplace(engine->log());
     }
+    // What the engine logged since it was made.
+    std::vector<std::string> logLines() const { return kept->lines(); }
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) engine->frame(dt);
     }
@@ -66,6 +70,7 @@ protected:
 
     std::filesystem::path dir;
     std::unique_ptr<Engine> engine;
+    std::optional<KeptLines> kept;
 };
 
 }  // namespace sky::test

@@ -80,7 +80,7 @@ protected:
             if (!a.image.empty()) writePng(dir / a.image, a.width, a.height);
     }
     size_t count(const std::string& line) {
-        auto lines = engine->log().lines();
+        auto lines = logLines();
         return size_t(std::count(lines.begin(), lines.end(), line));
     }
     bool sceneLoaded(const std::string& name) {

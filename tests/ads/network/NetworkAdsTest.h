@@ -49,7 +49,7 @@ protected:
     // The log lines of the ad events, in order.
     std::vector<std::string> adLines() const {
         std::vector<std::string> out;
-        for (const std::string& l : engine->log().lines())
+        for (const std::string& l : logLines())
             if (l.starts_with("Handle") || l.starts_with("Interstitial is not")) out.push_back(l);
         return out;
     }

@@ -31,7 +31,7 @@ TEST_F(NetworkAdsTest, EventsRacingSceneLoadsAndQuitsAreSafe) {
             frames(1);
         }
         ASSERT_TRUE(wall->waitIdle(5));
-        const auto lines = engine->log().lines();
+        const auto lines = logLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "HandleInterstitialLoaded event received."), lines.end());
         // The last loads are still in flight when the game quits and the engine goes down.
         engine->loadScene("Main");
