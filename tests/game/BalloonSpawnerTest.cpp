@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/CaseName.h"
+#include "support/TimersTestAccess.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
 
@@ -82,7 +83,7 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
     EXPECT_EQ(engine->timeScale(), t.timeScaleAfter);
     EXPECT_EQ(spawner->overlay() != before, t.overlayCreated);
     const Method* show = findMethod(spawner->methods(), "ShowGameOver");
-    EXPECT_EQ(engine->timers().isScheduled(spawner->handle(), show), t.gameOverScheduled);
+    EXPECT_EQ(TimersTestAccess::isScheduled(engine->timers(), spawner->handle(), show), t.gameOverScheduled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateMachine,
