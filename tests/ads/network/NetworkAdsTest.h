@@ -9,6 +9,7 @@
 #include "ads/network/GoogleMobileAdsDemoScript.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/render/Camera.h"
+#include "support/SimulatedAdNetworkTestAccess.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
