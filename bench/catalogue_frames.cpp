@@ -36,6 +36,7 @@
 #include "support/PictureBytes.h"
 #include "support/ReadAll.h"
 #include "support/TestHttpServer.h"
+#include "support/ZebAdsClientTestAccess.h"
 #include "support/ZipMaker.h"
 
 namespace fs = std::filesystem;
@@ -225,7 +226,7 @@ private:
 // The engine of the game program, with `canvas` (outliving it) to draw on.
 std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string& baseUrl,
                                         std::unique_ptr<sky::Canvas>& canvas) {
-    sky::ZebAdsClient::resetStatics();
+    sky::ZebAdsClientTestAccess::resetStatics();
     auto e = std::make_unique<sky::Engine>(sky::EngineOptions{data, 7, {540, 960}});
     sky::registerGame(*e);
     sky::ZebAdsClient::service.baseUrl = baseUrl;
