@@ -7,6 +7,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+#include "support/GoogleMobileAdsDemoScriptTestAccess.h"
 
 namespace sky::test {
 namespace {
@@ -15,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(NetworkAdsTest, EachPlaySceneShowsANewBannerAndHidesItWhenTheControllerGoes) {
     engine->loadSceneNow("Ads");
-    ASSERT_EQ(GoogleMobileAdsDemoScript::allInstances, std::vector{controller()});
+    ASSERT_EQ(GoogleMobileAdsDemoScriptTestAccess::allInstances(), std::vector{controller()});
     ASSERT_TRUE(controller()->bannerView);
     runFor(0.3);
     EXPECT_EQ(adLines(), Lines{"HandleAdLoaded event received."});
@@ -23,7 +24,7 @@ TEST_F(NetworkAdsTest, EachPlaySceneShowsANewBannerAndHidesItWhenTheControllerGo
 
     engine->loadScene("Other");
     frames(1);
-    EXPECT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    EXPECT_TRUE(GoogleMobileAdsDemoScriptTestAccess::allInstances().empty());
     EXPECT_FALSE(engine->find("BannerAd"));
 
     engine->loadScene("Ads");
@@ -71,7 +72,7 @@ TEST_F(NetworkAdsTest, AnInterstitialLoadedAfterItsControllerWasDestroyedIsStill
     controller()->RequestInterstitial();
     engine->loadScene("Other");
     frames(1);
-    ASSERT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    ASSERT_TRUE(GoogleMobileAdsDemoScriptTestAccess::allInstances().empty());
     runFor(0.4);
     ObjectHandle ad = engine->find("InterstitialAd");
     ASSERT_TRUE(ad);
