@@ -15,6 +15,23 @@
 #include "platform/Engine.h"
 #include "support/KeptLines.h"
 
+namespace sky {
+
+// The statics that the grown-up gate and the share popup keep to themselves, as a new process
+// has them.
+struct GameStaticsTestAccess {
+    static void reset() {
+        GrownUpGate::beforeLinks = true;
+        GrownUpGate::passed_ = {};
+        GrownUpGate::opening_ = false;
+        SharePopupScript::gameUrl.clear();
+        SharePopupScript::pending_ = {};
+        SharePopupScript::opening_ = false;
+    }
+};
+
+}  // namespace sky
+
 namespace sky::test {
 
 inline std::filesystem::path makeTempDir() {
@@ -32,8 +49,7 @@ inline void resetGameStatics() {
     GameManager::isLevel2 = false;
     GameManager::startSpeed = 0.5f;
     GameManager::startInterval = 1.0f;
-    GrownUpGate::resetStatics();
-    SharePopupScript::resetStatics();
+    GameStaticsTestAccess::reset();
 }
 
 class EngineTest : public ::testing::Test {
