@@ -33,9 +33,11 @@
 #include "platform/text/Printable.h"
 #include "platform/sdl/Desktop.h"
 #include "scenes/Scenes.h"
+#include "support/KeptLines.h"
 #include "support/PictureBytes.h"
 #include "support/ReadAll.h"
 #include "support/TestHttpServer.h"
+#include "support/ZebAdsClientTestAccess.h"
 #include "support/ZipMaker.h"
 
 namespace fs = std::filesystem;
@@ -225,9 +227,8 @@ private:
 // The engine of the game program, with `canvas` (outliving it) to draw on.
 std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string& baseUrl,
                                         std::unique_ptr<sky::Canvas>& canvas) {
-    sky::ZebAdsClient::resetStatics();
+    sky::ZebAdsClientTestAccess::resetStatics();
     auto e = std::make_unique<sky::Engine>(sky::EngineOptions{data, 7, {540, 960}}, sky::headlessServices(data));
-    e->log().keepLines(true);
     sky::registerGame(*e);
     sky::ZebAdsClient::service.baseUrl = baseUrl;
     sky::ZebAdsClient::service.appId = "skypop";
@@ -240,8 +241,8 @@ std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string&
 
 // The line that ends a download, or else the last one logged (a catalogue refused on the way
 // says why); empty while neither is there.
-std::string downloadEnd(sky::Engine& e) {
-    const std::vector<std::string> lines = e.log().lines();
+std::string downloadEnd(const sky::test::KeptLines& kept) {
+    const std::vector<std::string> lines = kept.lines();
     for (const std::string& l : lines)
         if (l.starts_with("Will check again for ad updates") || l.starts_with("Error while downloading ads")) return l;
     return {};
@@ -266,6 +267,7 @@ void runCatalogue(const fs::path& zip, const fs::path& data, Result& r) {
     server.answer(200, sky::test::readAll(zip));
     std::unique_ptr<sky::Canvas> canvas;
     auto e = makeEngine(data, server.baseUrl(), canvas);
+    const sky::test::KeptLines kept(e->log());
     r.startMs = timedStart(*e);
 
     // Taken in when the client says so, or once no client has been downloading for a while.
@@ -273,10 +275,10 @@ void runCatalogue(const fs::path& zip, const fs::path& data, Result& r) {
     std::string end;
     for (int idle = 0; end.empty() && Clock::now() < deadline && idle < kSettleFrames;) {
         timer.frame(*e, "download and unpack");
-        end = downloadEnd(*e);
+        end = downloadEnd(kept);
         idle = downloading(*e) ? 0 : idle + 1;
     }
-    if (end.empty()) end = e->log().lines().empty() ? "no answer within the time cap" : e->log().lines().back();
+    if (end.empty()) end = kept.lines().empty() ? "no answer within the time cap" : kept.lines().back();
     for (int i = 0; i < kSettleFrames; ++i) timer.frame(*e, "thumbnails");
     for (int refill = 0; refill < 2; ++refill) {
         timer.frame(*e, "queue refill", [] {

@@ -28,12 +28,6 @@ std::string SharePopupScript::PostText(int score, int best) {
     return text;
 }
 
-void SharePopupScript::resetStatics() {
-    gameUrl.clear();
-    pending_ = {};
-    opening_ = false;
-}
-
 void SharePopupScript::start() {
     Engine& e = engine();
     opening_ = false;

@@ -23,7 +23,6 @@ public:
     static void Open(Engine& e, std::string text);
     // "I popped 42 in Skypop! My best is 57." and the address.
     static std::string PostText(int score, int best);
-    static void resetStatics();
 
     ObjectHandle picture;      // carries the UIImage that shows the screenshot
     ObjectHandle postText;     // carries the UIText of the words
@@ -46,6 +45,7 @@ public:
     }
 
 private:
+    friend struct GameStaticsTestAccess;
     static SharePost pending_;
     static bool opening_;
     std::shared_ptr<const Picture> pixels_;  // the screenshot's sprite draws these

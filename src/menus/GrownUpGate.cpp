@@ -29,12 +29,6 @@ void GrownUpGate::BeforeLink(Engine& e, ObjectHandle owner, std::function<void()
 
 GrownUpGate* GrownUpGate::Open(Engine& e) { return e.component<GrownUpGate>(e.find("GrownUpGate")); }
 
-void GrownUpGate::resetStatics() {
-    beforeLinks = true;
-    passed_ = {};
-    opening_ = false;
-}
-
 void GrownUpGate::start() {
     Engine& e = engine();
     opening_ = false;

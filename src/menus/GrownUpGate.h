@@ -26,7 +26,6 @@ public:
     static void BeforeLink(Engine& e, ObjectHandle owner, std::function<void()> open);
     // The gate on screen, if any.
     static GrownUpGate* Open(Engine& e);
-    static void resetStatics();
 
     ObjectHandle question;                // carries the UIText of the question
     std::array<ObjectHandle, 3> answers;  // GateAnswer0..2, each with a UIText of its number
@@ -45,6 +44,7 @@ public:
     }
 
 private:
+    friend struct GameStaticsTestAccess;
     static std::function<void()> passed_;
     static bool opening_;
 };

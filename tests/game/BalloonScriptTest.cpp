@@ -218,7 +218,7 @@ TEST_F(Challenge, TheHeaderShowsATargetAndTheArrowStaysUntilTheFirstRightPop) {
     EXPECT_TRUE(engine->activeInHierarchy(spawner->balloonToPopGO));
     EXPECT_TRUE(engine->find("Arrow"));
     std::string line = "Balloon To Pop " + target();
-    auto lines = engine->log().lines();
+    auto lines = logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
 
     ObjectHandle right = spawnKind(templateNamed(target()));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/CaseName.h"
+#include "support/TimersTestAccess.h"
 #include "game/GameTest.h"
 #include "platform/render/Camera.h"
 #include "support/SettingsProbe.h"
@@ -76,14 +77,14 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
     engine->setTimeScale(t.timeScaleBefore);
     BalloonSpawner::currentState = t.from;
     ObjectHandle before = spawner->overlay();
-    size_t logLines = engine->log().lines().size();
+    size_t linesBefore = logLines().size();
     spawner->ChangeGameState(t.to);
-    EXPECT_EQ(engine->log().lines().at(logLines), BalloonSpawner::stateName(t.to));
+    EXPECT_EQ(logLines().at(linesBefore), BalloonSpawner::stateName(t.to));
     EXPECT_EQ(BalloonSpawner::currentState, t.to);
     EXPECT_EQ(engine->timeScale(), t.timeScaleAfter);
     EXPECT_EQ(spawner->overlay() != before, t.overlayCreated);
     const Method* show = findMethod(spawner->methods(), "ShowGameOver");
-    EXPECT_EQ(engine->timers().isScheduled(spawner->handle(), show), t.gameOverScheduled);
+    EXPECT_EQ(TimersTestAccess::isScheduled(engine->timers(), spawner->handle(), show), t.gameOverScheduled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateMachine,
@@ -119,7 +120,7 @@ TEST_F(PlayScene, ThirdLostLifeEndsTheGameAndTheNextTimerPassShowsThePanel) {
     EXPECT_EQ(BalloonSpawner::currentState, GS::Playing);
     spawner->AddLives(-1);
     EXPECT_EQ(BalloonSpawner::currentState, GS::Over);
-    EXPECT_EQ(engine->log().lines().back(), "Over");
+    EXPECT_EQ(logLines().back(), "Over");
     spawner->AddLives(-1);  // before the panel: the display gets -1, nothing else changes
     EXPECT_EQ(lives(), -1);
     EXPECT_EQ(BalloonSpawner::currentState, GS::Over);

@@ -64,7 +64,7 @@ TEST_F(Controls, PauseWithoutAnAdObjectJustPauses) {
     dismissOverlay();
     tap("PauseButton");
     EXPECT_TRUE(engine->find("PauseOverlay"));
-    auto lines = engine->log().lines();
+    auto lines = logLines();
     EXPECT_EQ(lines.back(), "Paused");
 }
 
@@ -164,7 +164,7 @@ TEST_F(EngineTest, ThePauseButtonIsLiftedFiftyPixelsAndHalfItsHeightWithItsLogLi
         "MM:Pause Button Current Pixel Position = (300.0, 40.0, 10.0)",
         "MM:Pause Button New Pixel Position = (300.0, 115.0, 10.0)",
     };
-    EXPECT_EQ(engine->log().lines(), expected);
+    EXPECT_EQ(logLines(), expected);
     Vec3 s = engine->component<Camera>(cam)->worldToScreen(engine->worldPosition(b));
     EXPECT_NEAR(s.x, 300, 1e-3);
     EXPECT_NEAR(s.y, 115, 1e-3);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CaseName.h"
+#include "support/TimersTestAccess.h"
 #include "game/GameTest.h"
 #include "game/LivesDisplayScript.h"
 
@@ -27,7 +28,7 @@ TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
         runFor(30.05);  // a step is scheduled from the frame that ran the last one
     }
     const Method* ramp = findMethod(manager->methods(), "IncreaseDifficulty");
-    EXPECT_FALSE(engine->timers().isScheduled(manager->handle(), ramp)) << "the ramp ended";
+    EXPECT_FALSE(TimersTestAccess::isScheduled(engine->timers(), manager->handle(), ramp)) << "the ramp ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Ramp,

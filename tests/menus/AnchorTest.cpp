@@ -120,7 +120,7 @@ TEST_F(EngineTest, AnchoringWithNobodyAnsweringTheMessageCompletesQuietly) {
     ObjectHandle o = engine->createObject("Anchored");
     engine->add<AnchorScript>(o);
     engine->flushStarts();
-    EXPECT_TRUE(engine->log().lines().empty());
+    EXPECT_TRUE(logLines().empty());
     EXPECT_EQ(engine->worldPosition(o), engine->component<Camera>(cam)->viewportToWorld({0, 1, 0}));
 }
 

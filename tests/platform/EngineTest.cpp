@@ -314,7 +314,7 @@ TEST_F(EngineCore, CallsByNameKeepOrderAndZeroDelayWaitsForTheNextPass) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "a tick"), 4);
 
     engine->invoke(r, "NoSuchMethod", 0);
-    EXPECT_EQ(engine->log().lines().back(), "Trying to Invoke method: NoSuchMethod couldn't be called.");
+    EXPECT_EQ(logLines().back(), "Trying to Invoke method: NoSuchMethod couldn't be called.");
 }
 
 TEST_F(EngineCore, MessagesReachEveryAnsweringComponentAndAreDroppedOtherwise) {
@@ -327,11 +327,11 @@ TEST_F(EngineCore, MessagesReachEveryAnsweringComponentAndAreDroppedOtherwise) {
     log.clear();
     EXPECT_TRUE(engine->sendMessage(a, "Value", Arg{5}));
     EXPECT_EQ(log, (std::vector<std::string>{"one value 5", "two value 5"}));
-    size_t logLines = engine->log().lines().size();
+    size_t linesBefore = logLines().size();
     EXPECT_FALSE(engine->sendMessage(a, "Nobody"));
-    EXPECT_EQ(engine->log().lines().size(), logLines);
+    EXPECT_EQ(logLines().size(), linesBefore);
     EXPECT_FALSE(engine->sendMessage(a, "Nobody", {}, true));
-    EXPECT_EQ(engine->log().lines().back(), "SendMessage Nobody has no receiver!");
+    EXPECT_EQ(logLines().back(), "SendMessage Nobody has no receiver!");
 }
 
 TEST_F(EngineCore, TweensEaseCompleteAndEndSilentlyWithTheirObject) {

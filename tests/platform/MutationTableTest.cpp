@@ -191,7 +191,7 @@ protected:
 
 TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
     const auto [kind, change] = GetParam();
-    const size_t logLines = engine->log().lines().size();
+    const size_t linesBefore = logLines().size();
     ASSERT_TRUE(engine->loadSceneNow("Home"));
     const Vec2 centre{500, 500};  // the actor sits in the middle of the view
     for (int f = 0; f < 120 && !record.acted; ++f) {
@@ -238,7 +238,7 @@ TEST_P(MutationTable, TakesEffectAtItsDocumentedPointAndNothingElseChanges) {
     if (change == Change::AddComponent && selfStays) {
         EXPECT_EQ(engine->component<Marker>(actor)->starts, 1);
     }
-    EXPECT_EQ(engine->log().lines().size(), logLines + (change == Change::CancelByUnknownName ? 1 : 0));
+    EXPECT_EQ(logLines().size(), linesBefore + (change == Change::CancelByUnknownName ? 1 : 0));
 
     // Later frames: timers keep or lose their calls, the time scale holds.
     if (selfStays) {

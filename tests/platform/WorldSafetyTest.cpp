@@ -40,7 +40,7 @@ protected:
         engine->loadSceneNow("First");
     }
     Probe& probe(const std::string& name = "Probe") { return engine->add<Probe>(engine->createObject(name)); }
-    size_t logged() const { return engine->log().lines().size(); }
+    size_t logged() const { return logLines().size(); }
 };
 
 TEST_F(WorldSafety, CancellingARepeatingCallFromInsideItselfStopsIt) {

@@ -244,7 +244,7 @@ TEST_P(Layout, ThePlaySceneKeepsItsControlsAboveTheBannerAndItsDisplaysApart) {
 TEST_P(Layout, ThePauseButtonLogsThePlaceItEndsAt) {
     open("Main");
     // A resized window lifts it again: the last lift counts.
-    const std::vector<std::string> lines = engine->log().lines();
+    const std::vector<std::string> lines = logLines();
     auto lifted = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
                       return l.starts_with("MM:Pause Button New Pixel Position = ");
                   }).base();

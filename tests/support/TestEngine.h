@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,24 @@
 #include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
+#include "support/KeptLines.h"
+
+namespace sky {
+
+// The statics that the grown-up gate and the share popup keep to themselves, as a new process
+// has them.
+struct GameStaticsTestAccess {
+    static void reset() {
+        GrownUpGate::beforeLinks = true;
+        GrownUpGate::passed_ = {};
+        GrownUpGate::opening_ = false;
+        SharePopupScript::gameUrl.clear();
+        SharePopupScript::pending_ = {};
+        SharePopupScript::opening_ = false;
+    }
+};
+
+}  // namespace sky
 
 namespace sky::test {
 
@@ -31,8 +50,7 @@ inline void resetGameStatics() {
     GameManager::isLevel2 = false;
     GameManager::startSpeed = 0.5f;
     GameManager::startInterval = 1.0f;
-    GrownUpGate::resetStatics();
-    SharePopupScript::resetStatics();
+    GameStaticsTestAccess::reset();
 }
 
 class EngineTest : public ::testing::Test {
@@ -54,8 +72,10 @@ protected:
         EngineServices services = headlessServices(dir);
         if (network) services.adNetwork = std::move(network);
         engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen}, std::move(services));
-        engine->log().keepLines(true);
+        kept.emplace(engine->log());
     }
+    // What the engine logged since it was made.
+    std::vector<std::string> logLines() const { return kept->lines(); }
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) engine->frame(dt);
     }
@@ -69,6 +89,7 @@ protected:
 
     std::filesystem::path dir;
     std::unique_ptr<Engine> engine;
+    std::optional<KeptLines> kept;
 };
 
 }  // namespace sky::test

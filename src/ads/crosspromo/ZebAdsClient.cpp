@@ -235,8 +235,6 @@ void ZebAdsClient::RefreshEvent::raise() const {
 
 size_t ZebAdsClient::RefreshEvent::size() const { return list_.load()->size(); }
 
-void ZebAdsClient::RefreshEvent::clear() { list_.store(std::make_shared<const List>()); }
-
 // ---- update check and download ------------------------------------------------------------------
 
 void ZebAdsClient::start() { CheckForUpdates(); }
@@ -568,15 +566,6 @@ void ZebAdsClient::ConfirmThumbAd(Engine& e, AdRef adInfo) {
     if (currentThumbAd) return;
     currentThumbAd = std::move(adInfo);
     if (currentThumbAd) e.loadScene("ZebAdsConfirm", LoadMode::Additive);
-}
-
-void ZebAdsClient::resetStatics() {
-    thumbAds.clear();
-    fullscreenAds.clear();
-    currentFullscreenAd.reset();
-    currentAfterAdAction = {};
-    currentThumbAd.reset();
-    ZebAdsRefresh.clear();
 }
 
 }  // namespace sky

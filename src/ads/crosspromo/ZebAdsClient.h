@@ -37,9 +37,9 @@ public:
         void remove(uint64_t id);
         void raise() const;
         size_t size() const;
-        void clear();
 
     private:
+        friend struct ZebAdsClientTestAccess;
         struct Entry {
             uint64_t id;
             Listener listener;
@@ -107,9 +107,6 @@ public:
     static AdRef GetFullscreenAd(Engine& e);
     static void ShowFullScreenAd(Engine& e, AfterAdAction afterAdAction = {});
     static void ConfirmThumbAd(Engine& e, AdRef adInfo);
-
-    // A new process's values (tests).
-    static void resetStatics();
 
 private:
     static void PopulateThumbAdList(Engine& e);

@@ -66,7 +66,6 @@ public:
     static NetworkAdsConfig config;  // set by the program from its configuration file
 
     BannerView* bannerView = nullptr;  // the network owns it
-    static std::vector<GoogleMobileAdsDemoScript*> allInstances;
 
     GoogleMobileAdsDemoScript() = default;
     // A copy has ads of its own, made when it starts.
@@ -83,8 +82,11 @@ public:
     InterstitialAd* interstitial() const { return handlers_ ? handlers_->interstitial.load() : nullptr; }
 
 private:
+    friend struct GoogleMobileAdsDemoScriptTestAccess;
     Handlers& handlers();
     std::shared_ptr<Handlers> handlers_;
+    // The live controllers, as the design keeps them; nothing in the game reads the list.
+    static std::vector<GoogleMobileAdsDemoScript*> allInstances;
 };
 
 }  // namespace sky

@@ -239,37 +239,6 @@ void SimulatedAdNetwork::runFirstJob(std::unique_lock<std::mutex>& lock) {
     running_ = false;
 }
 
-bool SimulatedAdNetwork::waitIdle(double timeoutSeconds) const {
-    std::unique_lock lock(mutex_);
-    if (raise_ == Raise::BetweenFrames) return !dueNow();
-    return idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                          [&] { return stop_ || (!running_ && jobs_.empty()); });
-}
-
-size_t SimulatedAdNetwork::bannerCount() const {
-    std::lock_guard lock(mutex_);
-    return banners_.size();
-}
-
-size_t SimulatedAdNetwork::interstitialCount() const {
-    std::lock_guard lock(mutex_);
-    return interstitials_.size();
-}
-
-AdRequest SimulatedAdNetwork::lastRequest(const Ad& ad) const {
-    std::lock_guard lock(mutex_);
-    for (auto& b : banners_)
-        if (b.get() == &ad) return b->request_;
-    for (auto& i : interstitials_)
-        if (i.get() == &ad) return i->request_;
-    return {};
-}
-
-bool SimulatedAdNetwork::interstitialOnScreen() const {
-    std::lock_guard lock(mutex_);
-    return !onScreen_.empty();
-}
-
 // ---- on screen ----------------------------------------------------------------------------------
 
 void SimulatedAdNetwork::frame(Engine& e) {

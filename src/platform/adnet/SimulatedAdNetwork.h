@@ -50,16 +50,8 @@ public:
     InterstitialAd* createInterstitial(std::string adUnitId) override;
     void frame(Engine& engine) override;
 
-    // What a test may ask: every ad made so far, oldest first, and the request each last loaded with.
-    size_t bannerCount() const;
-    size_t interstitialCount() const;
-    AdRequest lastRequest(const Ad& ad) const;
-    bool interstitialOnScreen() const;
-    // Waits (wall-clock pace) until no event is due or being raised; false after timeoutSeconds.
-    // Between frames nothing is raised while it waits, so it only says whether nothing is due.
-    bool waitIdle(double timeoutSeconds) const;
-
 private:
+    friend struct SimulatedAdNetworkTestAccess;
     class SimAd;
     class SimBanner;
     class SimInterstitial;
@@ -88,8 +80,8 @@ private:
     const std::chrono::steady_clock::time_point started_;
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable wake_;  // the thread: a job or a stop
-    mutable std::condition_variable idle_;  // waiters: the thread finished what was due
+    std::condition_variable wake_;  // the thread: a job or a stop
+    std::condition_variable idle_;  // waiters: the thread finished what was due
     // Due time, then the order they were posted in: the events of one moment keep their order.
     std::map<std::pair<double, uint64_t>, std::function<void()>> jobs_;
     uint64_t serial_ = 0;

@@ -10,7 +10,6 @@ void Log::deliver(std::string_view line) {
 
 void Log::write(std::string_view line) {
     std::lock_guard lock(mutex_);
-    if (keep_) kept_.emplace_back(line);
     if (delivering_) {
         // Only this thread can be inside a sink while we hold the lock: a sink wrote this.
         if (!deliveringSinkLine_) fromSinks_.emplace_back(line);
@@ -26,16 +25,6 @@ void Log::write(std::string_view line) {
 void Log::addSink(Sink sink) {
     std::lock_guard lock(mutex_);
     sinks_.push_back(std::move(sink));
-}
-
-void Log::keepLines(bool keep) {
-    std::lock_guard lock(mutex_);
-    keep_ = keep;
-}
-
-std::vector<std::string> Log::lines() const {
-    std::lock_guard lock(mutex_);
-    return kept_;
 }
 
 }  // namespace sky

@@ -15,23 +15,18 @@ public:
 
     // A sink may write to the log itself: its line reaches the sinks after the one being
     // delivered, never from inside it (and a line a sink writes while given such a line is
-    // only kept, so a sink that logs everything it sees cannot loop).
+    // dropped, so a sink that logs everything it sees cannot loop).
     void write(std::string_view line);
     // Sinks are added at start-up, before other threads may write.
     void addSink(Sink sink);
-    // Keeps every line in memory (tests, state dumps).
-    void keepLines(bool keep);
-    std::vector<std::string> lines() const;
 
 private:
     void deliver(std::string_view line);
 
     // Recursive, so a sink on the writing thread can write; other threads wait their turn.
-    mutable std::recursive_mutex mutex_;
+    std::recursive_mutex mutex_;
     std::vector<Sink> sinks_;
-    std::vector<std::string> kept_;
     std::vector<std::string> fromSinks_;  // written by a sink, waiting for the current line to finish
-    bool keep_ = false;
     bool delivering_ = false;
     bool deliveringSinkLine_ = false;
 };

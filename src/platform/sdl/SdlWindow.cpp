@@ -204,14 +204,6 @@ Vec2 GameWindow::windowToScreen(Vec2 p) const {
     return {p.x * float(d.width) / float(ww), (float(wh) - p.y) * float(d.height) / float(wh)};
 }
 
-Vec2 GameWindow::screenToWindow(Vec2 p) const {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    ScreenSize d = renderer_->drawableSize();
-    if (d.width <= 0 || d.height <= 0) return {};
-    return {p.x * float(ww) / float(d.width), float(wh) - p.y * float(wh) / float(d.height)};
-}
-
 void GameWindow::handle(const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_QUIT: engine_.requestQuit(); break;

@@ -34,10 +34,9 @@ public:
     // F11: the desktop's whole screen and back.
     void toggleFullscreen();
 
-    // Window points (from the top-left, what mouse events carry) to and from screen pixels
-    // from the bottom-left (what the engine takes). They differ on a high-DPI display.
+    // Window points (from the top-left, what mouse events carry) to screen pixels from the
+    // bottom-left (what the engine takes). They differ on a high-DPI display.
     Vec2 windowToScreen(Vec2 window) const;
-    Vec2 screenToWindow(Vec2 screen) const;
     // The drawable's size, and its pixels per device-independent pixel on this display.
     ScreenSize screenSize() const;
 

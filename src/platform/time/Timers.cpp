@@ -27,9 +27,4 @@ void Timers::cancel(ComponentHandle target, const Method* method) {
     std::make_heap(heap_.begin(), heap_.end(), later);
 }
 
-bool Timers::isScheduled(ComponentHandle target, const Method* method) const {
-    return std::any_of(heap_.begin(), heap_.end(),
-                       [&](const Entry& e) { return e.target == target && e.method == method; });
-}
-
 }  // namespace sky

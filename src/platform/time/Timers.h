@@ -24,8 +24,6 @@ public:
     // Removes pending calls of one method on one component (all methods when method is null),
     // the repeating call now running included: it does not come round again.
     void cancel(ComponentHandle target, const Method* method = nullptr);
-    bool isScheduled(ComponentHandle target, const Method* method) const;
-    size_t pending() const { return heap_.size(); }
 
     // Runs every call due at `now` that was scheduled before this pass began. `fire` returns
     // false when the target no longer exists, which also ends a repeating call.
@@ -46,6 +44,7 @@ public:
     }
 
 private:
+    friend struct TimersTestAccess;
     void popTop();
     Entry running_;  // the call being made, while firing_
     bool firing_ = false;

@@ -15,6 +15,7 @@
 #include "scenes/CrossPromoScenes.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
+#include "support/ZebAdsClientTestAccess.h"
 
 namespace sky::test {
 
@@ -28,7 +29,7 @@ struct CatalogueAd {
 class CrossPromoTest : public EngineTest {
 protected:
     CrossPromoTest() {
-        ZebAdsClient::resetStatics();
+        ZebAdsClientTestAccess::resetStatics();
         ZebAdsClient::service = {};
         ZebAdsClient::service.appId = "skypop";
         ZebAdsClient::service.http.connectTimeoutSeconds = 1;
@@ -40,7 +41,7 @@ protected:
     }
     ~CrossPromoTest() override {
         engine.reset();
-        ZebAdsClient::resetStatics();
+        ZebAdsClientTestAccess::resetStatics();
         ZebAdsClient::service = {};
     }
     void setUp() {
@@ -80,7 +81,7 @@ protected:
             if (!a.image.empty()) writePng(dir / a.image, a.width, a.height);
     }
     size_t count(const std::string& line) {
-        auto lines = engine->log().lines();
+        auto lines = logLines();
         return size_t(std::count(lines.begin(), lines.end(), line));
     }
     bool sceneLoaded(const std::string& name) {

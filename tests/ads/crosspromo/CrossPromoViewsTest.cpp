@@ -376,7 +376,7 @@ TEST_F(GatedAds, EveryAdShowsItsBadgeAndAnEmptyThumbnailNone) {
     frames(1);
     EXPECT_TRUE(badgeShown(0) && badgeShown(1)) << "thumbnails with an ad, of both kinds";
     writeCatalogue({{2, "X", "x.png"}});
-    ZebAdsClient::resetStatics();
+    ZebAdsClientTestAccess::resetStatics();
     loadAdsScene();
     frames(1);
     EXPECT_FALSE(badgeShown(0) || badgeShown(1)) << "thumbnails left without one";

@@ -150,7 +150,7 @@ TEST_P(DownloadFailure, LogsRaisesAndKeepsThePreviousCatalogue) {
     ZebAdsClient& c = makeClient();
     settle(c);
     EXPECT_FALSE(c.isDownloading);
-    auto lines = engine->log().lines();
+    auto lines = logLines();
     auto error = std::find_if(lines.begin(), lines.end(),
                               [](const std::string& l) { return l.starts_with("Error while downloading ads = "); });
     ASSERT_NE(error, lines.end());
@@ -207,7 +207,7 @@ TEST_P(DamagedCatalogue, EndsThePollKeepsTheOldCatalogueAndWaitsADay) {
     for (const ZipEntry& entry : GetParam().entries) EXPECT_THAT(out, HasSubstr(entry.name + "\n"));
     EXPECT_EQ(raises, 0);
     EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 0u);
-    const auto lines = engine->log().lines();
+    const auto lines = logLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with(GetParam().logged); }), 1)
         << ::testing::PrintToString(lines);
     EXPECT_TRUE(LocalTime::parse(storedCheckTime())) << "stored before the unpack, so a broken archive is asked for once a day";
@@ -299,7 +299,7 @@ TEST_F(Install, AFileInTheWayOfANewFolderLeavesNoMixedCatalogue) {
     }
     download(old);
     download(next);
-    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 2u) << ::testing::PrintToString(engine->log().lines());
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 2u) << ::testing::PrintToString(logLines());
     EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "New");
     for (int i = 0; i < 7; ++i) EXPECT_EQ(readAll(dir / (pictureName(i))), "new") << i;
     EXPECT_EQ(readAll(dir / "oldfile/x.png"), "new");
@@ -340,7 +340,7 @@ TEST_F(Install, TwoCopiesOnOneFolderLeaveOneWholeCatalogue) {
     settle(one);
     settle(two);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u) << ::testing::PrintToString(engine->log().lines());
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 1u) << ::testing::PrintToString(logLines());
     EXPECT_EQ(count("Another copy of the game is installing ads; this download is left to it"), 1u);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(readAll(dir / (pictureName(i))), entries[size_t(i) + 1].data);
     expectNoLeftovers();
@@ -416,7 +416,7 @@ TEST_F(Install, AnAdsJsonBeyondItsLimitIsRefusedBeforeAnythingIsWritten) {
     writeCatalogue({{1, "Old", "old.png"}});
     download({{"Ads.json", "[" + std::string(300 * 1024, ' ') + "]"}, {"new.png", "N"}});
     EXPECT_EQ(count("Ads.json is 307202 bytes, more than the 262144 a catalogue may have"), 1u)
-        << ::testing::PrintToString(engine->log().lines());
+        << ::testing::PrintToString(logLines());
     EXPECT_FALSE(fs::exists(dir / "new.png"));
     EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
     expectNoLeftovers();
@@ -435,7 +435,7 @@ TEST_F(ZebAdsClientTest, QuittingDuringADownloadNeitherWaitsNorLeavesAFile) {
     server.setMode(TestHttpServer::Mode::Stall);
     ZebAdsClient& c = makeClient();
     for (int i = 0; i < 10; ++i) engine->frame(1.0 / 60);
-    ASSERT_TRUE(c.isDownloading) << ::testing::PrintToString(engine->log().lines());
+    ASSERT_TRUE(c.isDownloading) << ::testing::PrintToString(logLines());
     // Timed alone: closing the settings file afterwards may wait for the disk, the download must not.
     auto started = std::chrono::steady_clock::now();
     c.onApplicationQuit();
@@ -628,7 +628,7 @@ TEST_F(Pictures, AnErrorNamingTheCatalogueIsLoggedEscaped) {
     std::ofstream(dir / "Ads.json") << R"([{"AdvertType":1,"Image":"\u001b]0;owned\u0007.png"}])";
     auto ad = ZebAdsClient::GetThumbAd(*engine);
     runLoggingErrors(*engine, [&] { ad->GetAdImage(*engine, 100); });
-    const auto lines = engine->log().lines();
+    const auto lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().find('\x1b'), std::string::npos);
     EXPECT_NE(lines.back().find("\\x1b]0;owned\\x07.png"), std::string::npos) << lines.back();

@@ -31,7 +31,7 @@ TEST_P(PacingRule, RequestsOnlyWhenThePreviousDrawWasOneAndStoresTheNewDraw) {
     if (c.stored) engine->settings().setInt(c.key, *c.stored);
     engine->loadSceneNow("Ads");
     engine->sendMessage(engine->find("GoogleAd"), c.message);
-    EXPECT_EQ(network->interstitialCount(), c.requests ? 1u : 0u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), c.requests ? 1u : 0u);
     Random expected(kSeed);
     EXPECT_EQ(engine->settings().getInt(c.key, -1), expected.range(0, 2));
 }
@@ -53,7 +53,7 @@ TEST_F(NetworkAdsTest, EachDrawDecidesTheNextOccasionOfItsOwnKind) {
     engine->loadSceneNow("Ads");
     GoogleAdManager& m = *pacing();
     m.PauseInstertitialCall();
-    EXPECT_EQ(network->interstitialCount(), 0u) << "a game over's draw does not pace pauses";
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 0u) << "a game over's draw does not pace pauses";
     EXPECT_EQ(engine->settings().getInt("goverLoad"), 1);
 
     // Twelve game overs: a request exactly when the draw before was 1.
@@ -65,7 +65,7 @@ TEST_F(NetworkAdsTest, EachDrawDecidesTheNextOccasionOfItsOwnKind) {
         expected += previous == 1;
         previous = draws.range(0, 2);
         m.GameOverInsterstitialCall();
-        EXPECT_EQ(network->interstitialCount(), expected) << "game over " << i;
+        EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), expected) << "game over " << i;
         EXPECT_EQ(engine->settings().getInt("goverLoad"), previous);
     }
     EXPECT_GT(expected, 1u);
@@ -75,10 +75,10 @@ TEST_F(NetworkAdsTest, EachDrawDecidesTheNextOccasionOfItsOwnKind) {
 TEST_F(NetworkAdsTest, TheFirstStartAfterAQuitRequestsOneInterstitialAndLaterStartsNone) {
     engine->settings().setInt("msLoad", 1);
     engine->loadSceneNow("Ads");
-    EXPECT_EQ(network->interstitialCount(), 1u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 1u);
     EXPECT_EQ(engine->settings().getInt("msLoad", -1), 0);
     engine->loadSceneNow("Ads");
-    EXPECT_EQ(network->interstitialCount(), 1u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 1u);
 }
 
 TEST_F(NetworkAdsTest, AStartWithoutAQuitBeforeItRequestsNothingAndWritesNothing) {
@@ -86,7 +86,7 @@ TEST_F(NetworkAdsTest, AStartWithoutAQuitBeforeItRequestsNothingAndWritesNothing
     EXPECT_FALSE(hasKey(engine->settings(), "msLoad"));
     engine->settings().setInt("msLoad", 2);
     engine->loadSceneNow("Ads");
-    EXPECT_EQ(network->interstitialCount(), 0u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 0u);
     EXPECT_EQ(engine->settings().getInt("msLoad"), 2);
 }
 
@@ -97,7 +97,7 @@ TEST_F(NetworkAdsTest, WithoutAControllerTheRulesStillDrawAndStore) {
     engine->loadSceneNow("Ads");
     pacing()->GameOverInsterstitialCall();
     EXPECT_FALSE(pacing()->demoScript);
-    EXPECT_EQ(network->interstitialCount(), 0u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 0u);
     EXPECT_EQ(engine->settings().getInt("msLoad", -1), 0);
     EXPECT_EQ(engine->settings().getInt("goverLoad", -1), Random(kSeed).range(0, 2));
 }
@@ -113,7 +113,7 @@ TEST_F(NetworkAdsTest, AGameOverAfterAStoredOneShowsAnInterstitialOverThePanel) 
     BalloonSpawner::find(*engine)->AddLives(-3);
     frames(30);
     ASSERT_TRUE(engine->find("GameOverPanel"));
-    ASSERT_EQ(network->interstitialCount(), 1u);
+    ASSERT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 1u);
     ASSERT_TRUE(engine->find("CloseInterstitialButton"));
     tapObject("CloseInterstitialButton");
     EXPECT_EQ(adLines().back(), "HandleInterstitialClosed event received");

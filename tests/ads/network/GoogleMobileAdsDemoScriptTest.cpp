@@ -4,8 +4,10 @@
 #include "app/Config.h"
 #include "ads/network/NetworkAdsTest.h"
 #include "game/BalloonSpawner.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
 #include "scenes/Scenes.h"
+#include "support/GoogleMobileAdsDemoScriptTestAccess.h"
 
 namespace sky::test {
 namespace {
@@ -14,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(NetworkAdsTest, EachPlaySceneShowsANewBannerAndHidesItWhenTheControllerGoes) {
     engine->loadSceneNow("Ads");
-    ASSERT_EQ(GoogleMobileAdsDemoScript::allInstances, std::vector{controller()});
+    ASSERT_EQ(GoogleMobileAdsDemoScriptTestAccess::allInstances(), std::vector{controller()});
     ASSERT_TRUE(controller()->bannerView);
     runFor(0.3);
     EXPECT_EQ(adLines(), Lines{"HandleAdLoaded event received."});
@@ -22,12 +24,12 @@ TEST_F(NetworkAdsTest, EachPlaySceneShowsANewBannerAndHidesItWhenTheControllerGo
 
     engine->loadScene("Other");
     frames(1);
-    EXPECT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    EXPECT_TRUE(GoogleMobileAdsDemoScriptTestAccess::allInstances().empty());
     EXPECT_FALSE(engine->find("BannerAd"));
 
     engine->loadScene("Ads");
     frames(1);
-    EXPECT_EQ(network->bannerCount(), 2u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::bannerCount(*network), 2u);
     EXPECT_FALSE(engine->find("BannerAd")) << "the old banner stays hidden";
     runFor(0.3);
     EXPECT_TRUE(engine->find("BannerAd"));
@@ -40,8 +42,8 @@ TEST_F(NetworkAdsTest, FailedLoadsAreLoggedOnceWithTheMessageAndNotRetried) {
     runFor(2);
     EXPECT_EQ(adLines(), (Lines{"HandleFailedToReceiveAd event received with message: Out of ads",
                                 "HandleInterstitialFailedToLoad event received with message: Out of ads"}));
-    EXPECT_EQ(network->bannerCount(), 1u);
-    EXPECT_EQ(network->interstitialCount(), 1u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::bannerCount(*network), 1u);
+    EXPECT_EQ(SimulatedAdNetworkTestAccess::interstitialCount(*network), 1u);
     EXPECT_FALSE(engine->find("BannerAd"));
     controller()->ShowInterstitial();
     EXPECT_EQ(adLines().back(), "Interstitial is not ready yet.");
@@ -62,7 +64,7 @@ TEST_F(NetworkAdsTest, TwoRequestsBeforeEitherLoadsShowOnlyTheSecond) {
                                 "HandleInterstitialOpened event received"}));
     EXPECT_TRUE(first->isLoaded()) << "the first is never shown";
     EXPECT_FALSE(second->isLoaded());
-    EXPECT_TRUE(network->interstitialOnScreen());
+    EXPECT_TRUE(SimulatedAdNetworkTestAccess::interstitialOnScreen(*network));
 }
 
 TEST_F(NetworkAdsTest, AnInterstitialLoadedAfterItsControllerWasDestroyedIsStillShown) {
@@ -70,7 +72,7 @@ TEST_F(NetworkAdsTest, AnInterstitialLoadedAfterItsControllerWasDestroyedIsStill
     controller()->RequestInterstitial();
     engine->loadScene("Other");
     frames(1);
-    ASSERT_TRUE(GoogleMobileAdsDemoScript::allInstances.empty());
+    ASSERT_TRUE(GoogleMobileAdsDemoScriptTestAccess::allInstances().empty());
     runFor(0.4);
     ObjectHandle ad = engine->find("InterstitialAd");
     ASSERT_TRUE(ad);
@@ -93,10 +95,6 @@ TEST_F(NetworkAdsTest, ATapOnTheBannerIsAnsweredWithItsLines) {
 
 TEST_F(NetworkAdsTest, BannerAndInterstitialsCarryTheShippedOptionsInOrder) {
     GoogleMobileAdsDemoScript::config = loadConfig(SKYPOP_ASSET_DIR "/skypop.json").networkAds();
-    engine->loadSceneNow("Ads");
-    controller()->RequestInterstitial();
-    InterstitialAd* first = controller()->interstitial();
-    controller()->RequestInterstitial();
     using O = AdRequest::Option;
     const std::vector<AdRequest::Entry> shipped{
         {O::TestDevice, "", "SIMULATOR"},           {O::TestDevice, "", "0123456789ABCDEF0123456789ABCDEF"},
@@ -104,9 +102,16 @@ TEST_F(NetworkAdsTest, BannerAndInterstitialsCarryTheShippedOptionsInOrder) {
         {O::Birthday, "", "1985-01-01"},            {O::ChildDirectedTreatment, "", "false"},
         {O::Extra, "color_bg", "9B30FF"},
     };
-    EXPECT_EQ(network->lastRequest(*controller()->bannerView).entries(), shipped);
-    EXPECT_EQ(network->lastRequest(*first), network->lastRequest(*controller()->bannerView));
-    EXPECT_EQ(network->lastRequest(*controller()->interstitial()), network->lastRequest(*first));
+    EXPECT_EQ(GoogleMobileAdsDemoScript::createAdRequest().entries(), shipped);
+    // Each load is given it: the network paints an ad in its request's "color_bg".
+    engine->loadSceneNow("Ads");
+    controller()->RequestInterstitial();
+    runFor(0.4);
+    const Color painted{0x9B / 255.0f, 0x30 / 255.0f, 1, 1};
+    for (const char* ad : {"BannerAd", "InterstitialAd"}) {
+        ASSERT_TRUE(engine->find(ad)) << ad;
+        EXPECT_EQ(engine->spriteRenderer(engine->find(ad))->color, painted) << ad;
+    }
     EXPECT_NE(GoogleMobileAdsDemoScript::config.bannerAdUnitId, "") << "placeholder units ship in the file";
 }
 

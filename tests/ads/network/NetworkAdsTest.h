@@ -9,6 +9,7 @@
 #include "ads/network/GoogleMobileAdsDemoScript.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/render/Camera.h"
+#include "support/SimulatedAdNetworkTestAccess.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -49,7 +50,7 @@ protected:
     // The log lines of the ad events, in order.
     std::vector<std::string> adLines() const {
         std::vector<std::string> out;
-        for (const std::string& l : engine->log().lines())
+        for (const std::string& l : logLines())
             if (l.starts_with("Handle") || l.starts_with("Interstitial is not")) out.push_back(l);
         return out;
     }

@@ -31,8 +31,8 @@ TEST_F(NetworkAdsTest, EventsRacingSceneLoadsAndQuitsAreSafe) {
             engine->loadScene("Other");  // the controller goes while its loads are in flight
             frames(1);
         }
-        ASSERT_TRUE(wall->waitIdle(5));
-        const auto lines = engine->log().lines();
+        ASSERT_TRUE(SimulatedAdNetworkTestAccess::waitIdle(*wall, 5));
+        const auto lines = logLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "HandleInterstitialLoaded event received."), lines.end());
         // The last loads are still in flight when the game quits and the engine goes down.
         engine->loadScene("Main");

@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/CaseName.h"
+#include "support/SimulatedAdNetworkTestAccess.h"
 #include "support/TestEngine.h"
 
 namespace sky::test {
@@ -98,7 +99,7 @@ TEST_P(LoadOutcome, ComesFromTheNetworksThreadAfterTheDelay) {
     const auto start = std::chrono::steady_clock::now();
     ad->loadAd({});
     EXPECT_TRUE(rec.take().empty()) << "nothing happens before the delay";
-    ASSERT_TRUE(network->waitIdle(5));
+    ASSERT_TRUE(SimulatedAdNetworkTestAccess::waitIdle(*network, 5));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
     EXPECT_EQ(rec.take(), c.events);
     ASSERT_EQ(rec.threads.size(), 1u);
@@ -145,7 +146,7 @@ TEST_P(Raising, WallClockPaceRaisesAtTheFirstFrameAfterTheDelay) {
     loadingInterstitial({0.05, true, ""}, SimulatedAdNetwork::Pace::WallClock);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     frames(1);
-    ASSERT_TRUE(network->waitIdle(5));
+    ASSERT_TRUE(SimulatedAdNetworkTestAccess::waitIdle(*network, 5));
     EXPECT_EQ(rec.take(), std::vector<std::string>{"loaded"});
     checkThreads();
 }
@@ -212,7 +213,7 @@ TEST_F(SimulatedAdNetworkTest, AShownInterstitialTakesEveryTapUntilItsCloseContr
     InterstitialAd* ad = network->createInterstitial("unit");
     rec.watch(*ad);
     ad->show();
-    EXPECT_FALSE(network->interstitialOnScreen()) << "an ad that has not loaded cannot show";
+    EXPECT_FALSE(SimulatedAdNetworkTestAccess::interstitialOnScreen(*network)) << "an ad that has not loaded cannot show";
     ad->loadAd({});
     frames(7);
     ASSERT_TRUE(ad->isLoaded());

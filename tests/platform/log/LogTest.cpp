@@ -13,7 +13,6 @@ namespace {
 
 TEST(LogTest, LinesFromManyThreadsArriveWholeAndOnceEach) {
     Log log;
-    log.keepLines(true);
     std::vector<std::string> sunk;  // the sink needs no lock of its own: sinks see one line at a time
     log.addSink([&](std::string_view line) { sunk.emplace_back(line); });
     constexpr int kThreads = 4, kLines = 500;
@@ -24,8 +23,10 @@ TEST(LogTest, LinesFromManyThreadsArriveWholeAndOnceEach) {
         });
     for (auto& w : writers) w.join();
     ASSERT_EQ(sunk.size(), size_t(kThreads * kLines));
-    EXPECT_EQ(log.lines(), sunk);
-    EXPECT_EQ(std::set<std::string>(sunk.begin(), sunk.end()).size(), sunk.size());
+    std::set<std::string> expected;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLines; ++i) expected.insert("thread " + std::to_string(t) + " line " + std::to_string(i));
+    EXPECT_EQ(std::set<std::string>(sunk.begin(), sunk.end()), expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/net/UrlOpener.h"
 #include "platform/log/Log.h"
+#include "support/KeptLines.h"
 #include "support/TestHttpServer.h"
 
 namespace sky::test {
@@ -136,14 +137,14 @@ TEST(HttpRequest, DroppingARunningTransferDoesNotWait) {
 
 TEST(UrlOpener, OnlyWebAddressesAreOpenedAndRecorded) {
     Log log;
-    log.keepLines(true);
+    KeptLines kept(log);
     RecordingUrlOpener opener;
     for (const char* ok : {"https://example.com/app", "HTTP://example.com/x?y=1"}) EXPECT_TRUE(opener.open(ok, log)) << ok;
     for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "market://details?id=x", "https://a b", "http://",
                             "-https://x", "https://x\n"})
         EXPECT_FALSE(opener.open(bad, log)) << bad;
     EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://example.com/app", "HTTP://example.com/x?y=1"}));
-    EXPECT_EQ(log.lines().size(), 7u);
+    EXPECT_EQ(kept.lines().size(), 7u);
 }
 
 }  // namespace

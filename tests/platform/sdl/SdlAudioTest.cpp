@@ -10,6 +10,7 @@
 #include "platform/audio/Synth.h"
 #include "platform/log/Log.h"
 #include "platform/sdl/SdlAudio.h"
+#include "support/KeptLines.h"
 
 namespace sky {
 namespace {
@@ -17,11 +18,10 @@ namespace {
 class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log.keepLines(true);
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         device = SdlAudio::open(log);
         audio = dynamic_cast<SdlAudio*>(device.get());
-        if (!audio) GTEST_SKIP() << "no dummy audio driver: " << (log.lines().empty() ? "" : log.lines().back());
+        if (!audio) GTEST_SKIP() << "no dummy audio driver: " << (kept.lines().empty() ? "" : kept.lines().back());
         // A second of tone is plenty: the test looks at channels, not at the sound.
         audio->load(kTone, [] {
             PcmBuffer pcm{44100, 1, std::vector<int16_t>(44100, 1000)};
@@ -35,6 +35,7 @@ protected:
 
     static constexpr AudioClip kTone{1};
     Log log;
+    test::KeptLines kept{log};
     std::unique_ptr<Audio> device;
     SdlAudio* audio = nullptr;
 };
@@ -89,14 +90,14 @@ TEST_F(SdlAudioTest, UnknownClipIsAVoiceThatNeverSounds) {
 
 TEST(SdlAudioOpen, NoDeviceMeansSilenceAndOneLineSayingWhy) {
     Log log;
-    log.keepLines(true);
+    test::KeptLines kept(log);
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
     std::unique_ptr<Audio> device = SdlAudio::open(log);
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     EXPECT_NE(dynamic_cast<SilentAudio*>(device.get()), nullptr);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.lines()[0].starts_with("Audio: no sound device (")) << log.lines()[0];
-    EXPECT_TRUE(log.lines()[0].ends_with("); playing silently")) << log.lines()[0];
+    ASSERT_EQ(kept.lines().size(), 1u);
+    EXPECT_TRUE(kept.lines()[0].starts_with("Audio: no sound device (")) << kept.lines()[0];
+    EXPECT_TRUE(kept.lines()[0].ends_with("); playing silently")) << kept.lines()[0];
 }
 
 }  // namespace

@@ -109,9 +109,15 @@ protected:
         push(ev);
     }
 
+    // Where a mouse event must point to land on an object: the window's own mapping, turned
+    // round, so the taps go through the path a player's do.
     Vec2 windowPointOf(ObjectHandle h) {
         Vec3 s = engine->mainCamera()->worldToScreen(engine->worldPosition(h));
-        return window->screenToWindow({s.x, s.y});
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window->window(), &ww, &wh);
+        const ScreenSize d = window->renderer().drawableSize();
+        if (d.width <= 0 || d.height <= 0) return {};
+        return {s.x * float(ww) / float(d.width), float(wh) - s.y * float(wh) / float(d.height)};
     }
 
     // A tap on the how-to-play card starts the game.

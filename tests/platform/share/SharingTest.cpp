@@ -10,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "platform/share/Sharing.h"
 #include "platform/time/LocalTime.h"
+#include "support/KeptLines.h"
 #include "support/ReadAll.h"
 #include "support/TestEngine.h"
 
@@ -99,7 +100,7 @@ TEST_F(SharingTest, APictureNeverGoesOverAnEarlierOne) {
 
 TEST_F(SharingTest, OnlyAPostThatWasHandedOverIsRecorded) {
     Log log;
-    log.keepLines(true);
+    KeptLines kept(log);
     RecordingSharing fine(dir / "shared");
     ShareResult r = fine.share({{1, 2, 3}, "words"}, log);
     EXPECT_TRUE(r.handedOver);
@@ -113,8 +114,8 @@ TEST_F(SharingTest, OnlyAPostThatWasHandedOverIsRecorded) {
     EXPECT_FALSE(r.handedOver);
     EXPECT_EQ(r.message, "The picture could not be saved.");
     EXPECT_TRUE(broken.shared().empty());
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.lines()[0].starts_with("Could not share the picture: ")) << log.lines()[0];
+    ASSERT_EQ(kept.lines().size(), 1u);
+    EXPECT_TRUE(kept.lines()[0].starts_with("Could not share the picture: ")) << kept.lines()[0];
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/log/Log.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/SqliteSettingsFile.h"
+#include "support/KeptLines.h"
 #include "support/ReadAll.h"
 #include "support/SettingsProbe.h"
 
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using sky::Settings;
 using sky::test::hasKey;
 using sky::test::hasPending;
+using sky::test::KeptLines;
 using sky::test::readAll;
 
 namespace {
@@ -110,13 +112,12 @@ const char* const kSchema = "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL
 
 class SettingsTest : public ::testing::Test {
 protected:
-    SettingsTest() { log_.keepLines(true); }
-
     fs::path dbFile() const { return folder_.path() / "settings.db"; }
     fs::path inFolder(const std::string& name) const { return folder_.path() / name; }
 
     TempFolder folder_;
     sky::Log log_;
+    KeptLines kept_{log_};
 };
 
 std::string movedAsideLine(const std::string& reason, const std::string& newName) {
@@ -137,7 +138,7 @@ TEST_F(SettingsTest, AbsentKeysAndTypeMismatchesReadAsDefaults) {
     EXPECT_EQ(settings.getString("volume", "loud"), "loud");
     EXPECT_TRUE(hasKey(settings, "volume"));
     EXPECT_FALSE(hasKey(settings, "missing"));
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_TRUE(kept_.lines().empty());
 }
 
 TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
@@ -174,7 +175,7 @@ TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
     // Changing only the type is a real change.
     settings.setString("volume", "5");
     EXPECT_TRUE(hasPending(settings));
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_TRUE(kept_.lines().empty());
 }
 
 // A store without shared memory (the browser's) gets a rollback journal, and hears of each
@@ -215,7 +216,7 @@ TEST_F(SettingsTest, DestructorSavesPendingWritesIntoANewFolder) {
     const std::vector<std::pair<std::string, Settings::Value>> expected = {{"balloon", "blue"}, {"volume", "quiet"}};
     EXPECT_EQ(reopened.all(), expected);
     EXPECT_FALSE(hasPending(reopened));
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_TRUE(kept_.lines().empty());
 }
 
 TEST_F(SettingsTest, ValuesRoundTripExactly) {
@@ -261,13 +262,13 @@ TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
             // Nothing may escape into the test runner's copy in this process.
             try {
                 sky::Log childLog;
-                childLog.keepLines(true);
+                KeptLines childKept(childLog);
                 auto* settings = new Settings(sqliteFile(dbFile()), childLog);  // never destroyed: no save on the way out
                 settings->setInt("volume", 8);
                 settings->setString("balloon", "green");
                 settings->save();
                 settings->setInt("unsaved", 1);
-                if (hasPending(*settings) && childLog.lines().empty()) {
+                if (hasPending(*settings) && childKept.lines().empty()) {
                     if (death == Death::killed) kill(getpid(), SIGKILL);
                     _exit(0);
                 }
@@ -292,7 +293,7 @@ TEST_F(SettingsTest, SavedValuesSurviveTheProcessDying) {
         EXPECT_EQ(reopened.getString("balloon"), "green");
         EXPECT_FALSE(hasKey(reopened, "unsaved"));
     }
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_TRUE(kept_.lines().empty());
 }
 
 TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouched) {
@@ -305,7 +306,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouche
 
     {
         Settings settings(sqliteFile(dbFile()), log_);
-        EXPECT_EQ(log_.lines(), std::vector<std::string>{movedAsideLine("file is not a database", "settings.db.damaged-1")});
+        EXPECT_EQ(kept_.lines(), std::vector<std::string>{movedAsideLine("file is not a database", "settings.db.damaged-1")});
         EXPECT_TRUE(settings.all().empty());
         EXPECT_EQ(settings.getInt("volume", 6), 6);
         settings.setInt("volume", 1);
@@ -321,7 +322,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideWithItsJournalAndNothingElseIsTouche
 
     Settings fresh(sqliteFile(dbFile()), log_);
     EXPECT_EQ(fresh.getInt("volume"), 1);
-    EXPECT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(kept_.lines().size(), 1u);
 }
 
 TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
@@ -337,10 +338,10 @@ TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
     writeBytes(dbFile(), bytes);
 
     Settings settings(sqliteFile(dbFile()), log_);
-    ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_TRUE(log_.lines()[0].starts_with("Settings: settings.db could not be read ("));
-    EXPECT_EQ(log_.lines()[0].find('\n'), std::string::npos) << log_.lines()[0];
-    EXPECT_TRUE(log_.lines()[0].ends_with("); moved aside to settings.db.damaged-1, starting from defaults"));
+    ASSERT_EQ(kept_.lines().size(), 1u);
+    EXPECT_TRUE(kept_.lines()[0].starts_with("Settings: settings.db could not be read ("));
+    EXPECT_EQ(kept_.lines()[0].find('\n'), std::string::npos) << kept_.lines()[0];
+    EXPECT_TRUE(kept_.lines()[0].ends_with("); moved aside to settings.db.damaged-1, starting from defaults"));
     EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), bytes);
     EXPECT_FALSE(hasKey(settings, "key1"));
 }
@@ -354,8 +355,8 @@ TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
         writeBytes(dbFile(), garbage);
         { Settings settings(sqliteFile(dbFile()), log_); }
         EXPECT_EQ(readAll(inFolder(expected)), garbage);
-        ASSERT_FALSE(log_.lines().empty());
-        EXPECT_EQ(log_.lines().back(), movedAsideLine("file is not a database", expected));
+        ASSERT_FALSE(kept_.lines().empty());
+        EXPECT_EQ(kept_.lines().back(), movedAsideLine("file is not a database", expected));
     }
     EXPECT_EQ(readAll(inFolder("settings.db.damaged-1")), "first");
     EXPECT_EQ(readAll(inFolder("settings.db.damaged-3")), "third");
@@ -389,19 +390,19 @@ TEST_F(SettingsTest, OnlyTheExpectedTableLayoutIsUsed) {
         TempFolder folder;
         const fs::path file = folder.path() / "settings.db";
         sky::Log log;
-        log.keepLines(true);
+        KeptLines kept(log);
         { RawDb(file).exec(c.sql); }
 
         {
             Settings settings(sqliteFile(file), log);
-            EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
+            EXPECT_EQ(kept.lines().size(), c.usable ? 0u : 1u);
             EXPECT_EQ(fs::exists(folder.path() / "settings.db.damaged-1"), !c.usable);
             EXPECT_EQ(settings.getInt("volume"), c.volume);
             settings.setInt("stars", 2);
         }
         Settings reopened(sqliteFile(file), log);
         EXPECT_EQ(reopened.getInt("stars"), 2);
-        EXPECT_EQ(log.lines().size(), c.usable ? 0u : 1u);
+        EXPECT_EQ(kept.lines().size(), c.usable ? 0u : 1u);
         if (c.otherTable != nullptr) {
             EXPECT_NO_THROW(RawDb(file).exec(std::string("SELECT x FROM ") + c.otherTable));
         }
@@ -435,7 +436,7 @@ TEST_F(SettingsTest, ValuesTheGameCannotHoldReadAsNearAsItCanAndCanBeReplaced) {
     EXPECT_EQ(raw.row("real"), std::nullopt);
     EXPECT_EQ(raw.row("blob"), std::make_pair(std::string("blob"), std::string("\x01")));
     EXPECT_EQ(raw.row("small"), std::make_pair(std::string("integer"), std::string("-2147483649")));
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_TRUE(kept_.lines().empty());
 }
 
 // A save is one batch: a row refused halfway leaves the rows before it unwritten too, and the
@@ -454,7 +455,7 @@ TEST_F(SettingsTest, ASaveIsAllOrNothing) {
     settings.raiseInt("MaxScore", 40);
     settings.setInt("volume", 2);
     settings.save();
-    EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (refused)"});
+    EXPECT_EQ(kept_.lines(), std::vector<std::string>{"Settings: save failed (refused)"});
     EXPECT_TRUE(hasPending(settings));
     {
         RawDb check(dbFile());
@@ -487,7 +488,7 @@ TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
         }
         // Twenty saves that waited for the lock at all would take seconds: a frame must not.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-        EXPECT_EQ(log_.lines(), std::vector<std::string>{"Settings: save failed (database is locked)"});
+        EXPECT_EQ(kept_.lines(), std::vector<std::string>{"Settings: save failed (database is locked)"});
         EXPECT_TRUE(hasPending(settings));
         EXPECT_EQ(settings.getInt("volume"), 21);
         other.exec("ROLLBACK");
@@ -495,7 +496,7 @@ TEST_F(SettingsTest, FailedSaveIsLoggedAndRetriedLater) {
 
     settings.retry();  // the next frame after the lock is gone
     EXPECT_FALSE(hasPending(settings));
-    EXPECT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(kept_.lines().size(), 1u);
     RawDb check(dbFile());
     EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("21")));
     EXPECT_EQ(check.row("balloon"), std::make_pair(std::string("text"), std::string("pink")));
@@ -514,8 +515,8 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
 
     Settings settings(sqliteFile(dbFile()), log_);
     EXPECT_EQ(settings.getInt("volume", -1), 4) << "not damage, and not a reason to show nothing";
-    ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_EQ(log_.lines()[0],
+    ASSERT_EQ(kept_.lines().size(), 1u);
+    EXPECT_EQ(kept_.lines()[0],
               "Settings: settings.db is locked by another program (database is locked); using the values it holds "
               "and opening it again when it is free");
     settings.setInt("volume", 9);
@@ -535,7 +536,7 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     RawDb check(dbFile());
     EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("9")));
     EXPECT_EQ(check.row("MaxScore"), std::make_pair(std::string("integer"), std::string("2000")));
-    EXPECT_EQ(log_.lines().size(), 2u) << "one line for the locked open, one for the save it held up";
+    EXPECT_EQ(kept_.lines().size(), 2u) << "one line for the locked open, one for the save it held up";
 }
 
 TEST_F(SettingsTest, TheLastSaveWaitsForAShortLock) {
