@@ -41,8 +41,6 @@ void close(emscripten_fetch_t* f) {
 
 constexpr unsigned short kHeadersReceived = 2;  // XMLHttpRequest's readyState
 
-std::string tooLarge(size_t maxBody) { return "the catalogue is larger than " + std::to_string(maxBody) + " bytes"; }
-
 }  // namespace
 
 struct HttpRequest::Impl {
@@ -65,7 +63,7 @@ struct HttpRequest::Impl {
     static void onProgress(emscripten_fetch_t* f) {
         auto* self = static_cast<Impl*>(f->userData);
         if (f->totalBytes > self->limits.maxBodyBytes || received(f) > self->limits.maxBodyBytes)
-            self->stop(tooLarge(self->limits.maxBodyBytes));
+            self->stop(HttpRequest::tooLargeError(self->limits.maxBodyBytes));
     }
     static uint64_t received(const emscripten_fetch_t* f) { return f->dataOffset + f->numBytes; }
 
@@ -81,7 +79,7 @@ struct HttpRequest::Impl {
             const std::string reason(f->statusText, strnlen(f->statusText, sizeof f->statusText));
             if (!reason.empty()) error.append(" ").append(printable(reason, HttpRequest::kReasonMaxBytes));
         } else if (f->numBytes > limits.maxBodyBytes) {
-            error = tooLarge(limits.maxBodyBytes);
+            error = HttpRequest::tooLargeError(limits.maxBodyBytes);
         } else {
             // The browser says no more than that a fetch failed (no host, refused, CORS).
             error = status == 0 ? "the request failed or was refused by the browser" : "HTTP status " + std::to_string(status);
