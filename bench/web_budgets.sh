@@ -3,7 +3,8 @@
 #
 #   the site's transfer size, compressed (gzip -9 and brotli 11)        goal: at most 4 MB
 #   first frame after navigation (headless Chromium) / after start (window)   goal: at most 1.5 s
-#   engine_bench, cost per balloon at 10,000 balloons, wasm under Node / native   goal: at most 1.6x
+#   engine_bench, cost per balloon at 10,000 balloons, wasm under Node / native, the median of
+#     three alternated rounds                                             goal: at most 1.6x
 #   frame times p50 and p99 over PLAY_SECONDS of play, tapping every 0.7 s, at 540x960 and
 #     1080x1920: headless Chromium / the desktop's window under Xvfb
 #
@@ -31,13 +32,19 @@ native_bench=build/release/bench/engine_bench
 [[ -x $native_bench ]] || { echo "build the release preset first" >&2; exit 1; }
 
 ns_per_balloon() {  # engine_bench COMMAND...: the 10,000-balloon figure, the median of five runs
-    "$@" --benchmark_filter='BM_PlaySceneFrame/10000$' --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null |
-        python3 -c 'import json, sys
-runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"]
-print("%.1f" % (1e9 * runs[0]["ns_per_balloon"]))'
+    # engine_bench's summary table: balloons, engine ns, floor ns, ratio.
+    "$@" --benchmark_filter='BM_PlaySceneFrame/10000$' --benchmark_repetitions=5 2>/dev/null |
+        awk '$1 == 10000 && NF == 4 { print $2 }'
 }
-native_ns=$(ns_per_balloon "$native_bench")
-web_ns=$(NODE_OPTIONS=--no-experimental-fetch ns_per_balloon node "$web_bench")
+# Three rounds, the two taking turns, so that a busy spell of the machine falls on both alike.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+native_runs=() web_runs=()
+for round in 1 2 3; do
+    native_runs+=("$(ns_per_balloon "$native_bench")")
+    web_runs+=("$(NODE_OPTIONS=--no-experimental-fetch ns_per_balloon node "$web_bench")")
+done
+native_ns=$(median "${native_runs[@]}")
+web_ns=$(median "${web_runs[@]}")
 
 # The desktop's window: taps the how-to-play card, then clicks over the field every 0.7 s.
 click_through() {  # pid prefix

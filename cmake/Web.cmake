@@ -52,17 +52,31 @@ endfunction()
 # skypop.data; index.html learns the files' sizes for its loading bar.
 find_file(SKYPOP_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The whole font is most of the site's art; cut to the characters a game can meet it is a
+# fifth of that. Our own texts are ASCII and the ellipsis; app names from a catalogue may be in
+# any language written in Latin (Vietnamese included), Greek or Cyrillic letters, with their
+# accents and the usual punctuation. A character outside these is left out of the drawing, as
+# one the whole font lacks (CJK, emoji) is already.
+find_program(SKYPOP_PYFTSUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(SKYPOP_WEB_FONT_CHARACTERS "U+0020-007E,U+00A0-024F,U+0300-036F,U+0370-03FF,U+0400-04FF,U+1E00-1EFF,U+2000-206F,U+20AC,U+2122")
+set(SKYPOP_WEB_FONT_CUT ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf)
+add_custom_command(OUTPUT ${SKYPOP_WEB_FONT_CUT}
+    COMMAND ${SKYPOP_PYFTSUBSET} ${SKYPOP_WEB_FONT} --unicodes=${SKYPOP_WEB_FONT_CHARACTERS} --drop-tables+=FFTM
+            --output-file=${SKYPOP_WEB_FONT_CUT}
+    DEPENDS ${SKYPOP_WEB_FONT} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
+add_custom_target(skypop_web_font DEPENDS ${SKYPOP_WEB_FONT_CUT})
 function(skypop_web_page target)
   set(site ${CMAKE_CURRENT_BINARY_DIR}/site)
   file(GLOB art CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME skypop RUNTIME_OUTPUT_DIRECTORY ${site}
-                        LINK_DEPENDS "${art};${SKYPOP_WEB_FONT}")
+                        LINK_DEPENDS "${art};${SKYPOP_WEB_FONT_CUT}")
+  add_dependencies(${target} skypop_web_font)
   target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
       # SDL's audio resumes the browser's sound at the first tap with these; a file, since
       # their names begin with a $ that no generator passes through the shell intact.
       -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web_library_funcs.json
       "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-      "SHELL:--preload-file ${SKYPOP_WEB_FONT}@/assets/fonts/DejaVuSans-Bold.ttf")
+      "SHELL:--preload-file ${SKYPOP_WEB_FONT_CUT}@/assets/fonts/DejaVuSans-Bold.ttf")
   # The rest of the site (cmake/WebSite.cmake), made again whenever the program or a page file
   # changes; sw.js is written last, so it stands for the whole.
   file(GLOB page CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)

@@ -144,7 +144,7 @@ bool HttpRequest::poll() {
         const CURLcode code = m->data.result;
         curl_easy_getinfo(i.easy, CURLINFO_RESPONSE_CODE, &status_);
         if (code != CURLE_OK) {
-            error_ = i.tooLarge ? "the catalogue is larger than " + std::to_string(i.maxBody) + " bytes"
+            error_ = i.tooLarge ? tooLargeError(i.maxBody)
                      : i.errorBuffer[0] ? i.errorBuffer
                                         : curl_easy_strerror(code);
             body_.clear();

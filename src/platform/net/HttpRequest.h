@@ -45,6 +45,10 @@ public:
     // or above the number and its reason phrase, as in "404 Not Found". The phrase is the
     // server's text bound for the log: escaped, and cut past this (real ones are a few words).
     static constexpr size_t kReasonMaxBytes = 128;
+    // The error of a body past HttpOptions::maxBodyBytes, in the same words from every backend.
+    static std::string tooLargeError(size_t maxBodyBytes) {
+        return "the catalogue is larger than " + std::to_string(maxBodyBytes) + " bytes";
+    }
     const std::string& error() const { return error_; }
     long status() const { return status_; }
     const std::vector<unsigned char>& body() const { return body_; }

@@ -3,10 +3,17 @@
 // frames, when the main loop has handed control back to the browser, so poll() never waits:
 // waitInPoll cannot be honoured on the page's only thread. A site on another origin than the
 // catalogue service needs the service to answer with Access-Control-Allow-Origin.
+//
+// The browser offers none of libcurl's limits but a total one, so they are kept here, at each
+// poll as libcurl keeps them at each of its steps, and end in libcurl's own words. The page
+// cannot tell a connection from the wait for the answer's headers: the connect limit is the
+// time until the headers come, and the low-speed limit counts from then on.
 #include "platform/net/HttpRequest.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text/Printable.h"
@@ -15,49 +22,55 @@ namespace sky {
 
 namespace {
 
+// This emscripten's emscripten_fetch_close frees a fetch but lets its XMLHttpRequest run on
+// (and write into the freed memory when it ends), so a transfer given up is stopped here
+// first, with its handlers dropped so that nothing of it is heard again.
+EM_JS(void, abortTransfer, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    xhr.abort();
+});
+
 // Closing a fetch that has not reached its done state calls its error handler, which would
-// close it again: by then it has ended, and no one is to be told.
-void closeEnded(emscripten_fetch_t* f) {
+// close it again: by then no one is to be told.
+void close(emscripten_fetch_t* f) {
     f->__attributes.onerror = nullptr;
     emscripten_fetch_close(f);
 }
+
+constexpr unsigned short kHeadersReceived = 2;  // XMLHttpRequest's readyState
 
 }  // namespace
 
 struct HttpRequest::Impl {
     emscripten_fetch_t* fetch = nullptr;
-    size_t maxBody = 0;
-    bool finished = false, tooLarge = false;
+    HttpOptions limits;
+    double started = 0;
+    // The low-speed check, as libcurl's: the bytes of each second since the headers; a run of
+    // slow seconds as long as the limit ends the transfer.
+    double sampledAt = -1, slowSince = -1;
+    uint64_t sampledBytes = 0;
+    bool finished = false;
     std::string error;
     long status = 0;
     std::vector<unsigned char> body;
 
-    // This emscripten frees a fetch on close but lets its XMLHttpRequest run on and write into
-    // it, so a fetch is only ever closed once it has ended. One given up early is left to end
-    // on its own and closes itself then.
-    static Impl* owner(emscripten_fetch_t* f) {  // null: given up, and closed now
-        if (!f->userData) closeEnded(f);
-        return static_cast<Impl*>(f->userData);
-    }
-    static void onSuccess(emscripten_fetch_t* f) {
-        if (Impl* self = owner(f)) self->end(f);
-    }
-    static void onError(emscripten_fetch_t* f) {
-        if (Impl* self = owner(f)) self->end(f);
-    }
+    static void onSuccess(emscripten_fetch_t* f) { static_cast<Impl*>(f->userData)->end(f); }
+    static void onError(emscripten_fetch_t* f) { static_cast<Impl*>(f->userData)->end(f); }
+    // Bytes come in as they will between frames: a body past the cap is stopped as soon as
+    // the browser says so, before it fills the page's memory.
     static void onProgress(emscripten_fetch_t* f) {
-        Impl* self = owner(f);
-        if (!self || (f->totalBytes <= self->maxBody && f->dataOffset + f->numBytes <= self->maxBody)) return;
-        self->tooLarge = true;
-        self->finished = true;
-        self->error = "the catalogue is larger than " + std::to_string(self->maxBody) + " bytes";
-        self->detach();
+        auto* self = static_cast<Impl*>(f->userData);
+        if (f->totalBytes > self->limits.maxBodyBytes || received(f) > self->limits.maxBodyBytes)
+            self->stop(HttpRequest::tooLargeError(self->limits.maxBodyBytes));
     }
+    static uint64_t received(const emscripten_fetch_t* f) { return f->dataOffset + f->numBytes; }
 
     void end(emscripten_fetch_t* f) {
         finished = true;
         status = f->status;
-        if (status >= 200 && status < 300 && f->numBytes <= maxBody) {
+        if (status >= 200 && status < 300 && f->numBytes <= limits.maxBodyBytes) {
             const auto* data = reinterpret_cast<const unsigned char*>(f->data);
             body.assign(data, data + f->numBytes);
         } else if (status >= 400) {
@@ -65,20 +78,56 @@ struct HttpRequest::Impl {
             error = std::to_string(status);
             const std::string reason(f->statusText, strnlen(f->statusText, sizeof f->statusText));
             if (!reason.empty()) error.append(" ").append(printable(reason, HttpRequest::kReasonMaxBytes));
-        } else if (f->numBytes > maxBody) {
-            error = "the catalogue is larger than " + std::to_string(maxBody) + " bytes";
+        } else if (f->numBytes > limits.maxBodyBytes) {
+            error = HttpRequest::tooLargeError(limits.maxBodyBytes);
         } else {
-            // The browser says no more than that a fetch failed (no host, refused, CORS, timeout).
+            // The browser says no more than that a fetch failed (no host, refused, CORS).
             error = status == 0 ? "the request failed or was refused by the browser" : "HTTP status " + std::to_string(status);
         }
-        closeEnded(f);
+        close(f);
         fetch = nullptr;
     }
-    void detach() {
-        if (fetch) fetch->userData = nullptr;
+
+    // Ends the transfer in flight with `why`.
+    void stop(std::string why) {
+        finished = true;
+        error = std::move(why);
+        status = fetch->status;
+        abortTransfer(fetch->id);
+        close(fetch);
         fetch = nullptr;
     }
-    ~Impl() { detach(); }
+
+    void checkLimits() {
+        const double now = emscripten_get_now();
+        const auto ms = static_cast<long long>(now - started);
+        const bool headers = fetch->readyState >= kHeadersReceived;
+        if (!headers && ms >= limits.connectTimeoutSeconds * 1000) {
+            stop("Connection timed out after " + std::to_string(ms) + " milliseconds");
+        } else if (ms >= limits.totalTimeoutSeconds * 1000) {
+            std::string of = fetch->totalBytes > 0 ? " out of " + std::to_string(fetch->totalBytes) : "";
+            stop("Operation timed out after " + std::to_string(ms) + " milliseconds with " + std::to_string(received(fetch)) +
+                 of + " bytes received");
+        } else if (headers && sampledAt < 0) {
+            sampledAt = now;
+            sampledBytes = received(fetch);
+        } else if (headers && now - sampledAt >= 1000) {
+            const double perSecond = double(received(fetch) - sampledBytes) * 1000 / (now - sampledAt);
+            if (perSecond >= double(limits.lowSpeedBytesPerSecond)) slowSince = -1;
+            else if (slowSince < 0) slowSince = sampledAt;
+            sampledAt = now;
+            sampledBytes = received(fetch);
+            if (slowSince >= 0 && now - slowSince >= double(limits.lowSpeedSeconds) * 1000)
+                stop("Operation too slow. Less than " + std::to_string(limits.lowSpeedBytesPerSecond) +
+                     " bytes/sec transferred the last " + std::to_string(limits.lowSpeedSeconds) + " seconds");
+        }
+    }
+
+    ~Impl() {
+        if (!fetch) return;
+        abortTransfer(fetch->id);
+        close(fetch);
+    }
 };
 
 HttpRequest::HttpRequest() : impl_(std::make_unique<Impl>()) {}
@@ -88,7 +137,7 @@ HttpRequest::~HttpRequest() = default;
 std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const HttpOptions& options) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());
     Impl& i = *r->impl_;
-    i.maxBody = options.maxBodyBytes;
+    i.limits = options;
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
         i.finished = true;
         i.error = "only http and https addresses are fetched: " + printable(url);
@@ -97,20 +146,31 @@ std::unique_ptr<HttpRequest> HttpRequest::get(const std::string& url, const Http
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    // The browser has no connect or low-speed limits to set; the total limit bounds them all.
-    attr.timeoutMSecs = static_cast<unsigned>(options.totalTimeoutSeconds * 1000);
+    // Straight to the network: without REPLACE emscripten first looks the address up in a cache
+    // of its own in IndexedDB, and marks the fetch done (404) while it does.
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
+    // No timeout of the browser's: the limits are ours (checkLimits), and its own would end
+    // in a failure that cannot say which limit was passed.
+    attr.timeoutMSecs = 0;
     attr.userData = &i;
     attr.onsuccess = &Impl::onSuccess;
     attr.onerror = &Impl::onError;
     attr.onprogress = &Impl::onProgress;
-    i.fetch = emscripten_fetch(&attr, url.c_str());
+    i.started = emscripten_get_now();
+    emscripten_fetch_t* f = emscripten_fetch(&attr, url.c_str());
+    // A fetch that fails at once has ended, and been closed, before it is handed back.
+    if (!i.finished) i.fetch = f;
+    if (!f && !i.finished) {
+        i.finished = true;
+        i.error = "the browser could not start a transfer";
+    }
     return r;
 }
 
 bool HttpRequest::poll() {
     if (done_) return true;
     Impl& i = *impl_;
+    if (!i.finished) i.checkLimits();
     if (!i.finished) return false;
     done_ = true;
     status_ = i.status;
