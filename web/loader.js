@@ -73,10 +73,13 @@
     return workers.getRegistration().then(function (registration) {
       if (!registration || !registration.waiting || !workers.controller) return;
       return new Promise(function (resolve) {
-        workers.addEventListener('controllerchange', function () { location.reload(); });
+        var waiting = true;
+        workers.addEventListener('controllerchange', function () { if (waiting) location.reload(); });
         registration.waiting.postMessage('take-over');
-        // A busy phone may take a few seconds to switch; the loading bar shows meanwhile.
-        setTimeout(resolve, 10000);
+        // A busy phone may take a few seconds to switch; the loading bar shows meanwhile. Past
+        // that the game starts on the version it has, and a switch that comes later no longer
+        // reloads the page: it would end a game under a child's fingers.
+        setTimeout(function () { waiting = false; resolve(); }, 5000);
       });
     }).catch(function () {});
   }
