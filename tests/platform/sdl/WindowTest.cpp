@@ -63,6 +63,19 @@ protected:
         resetGameStatics();
     }
 
+    // Closes the fixture's window, then runs `open` for the next. SDL's video stays up in
+    // between, as in the game, which opens one window a run: closing the last user quits SDL,
+    // and connecting again at once to a loaded X server failed now and then ("x11 not available").
+    template <class Open>
+    void reopen(Open open) {
+        SdlContext keep(SDL_INIT_VIDEO);
+        window.reset();
+        open();
+    }
+    void reopen(const WindowOptions& options) {
+        reopen([&] { window = GameWindow::open(*engine, options); });
+    }
+
     // Set again after a window closes: SDL_Quit forgets them.
     static void setHints() {
         // Where the sound goes does not matter here, only that opening it is the real path.
@@ -247,9 +260,8 @@ TEST_F(WindowTest, QuitEventEndsTheLoopAfterTheQuitSteps) {
 // The loop turned inside out, as the browser drives it: one frame a call, a stall clamped to a
 // short step, false once the game has quit.
 TEST_F(WindowTest, WindowLoopRunsOneFrameACallUntilTheGameQuits) {
-    window.reset();
-    setHints();
-    std::unique_ptr<WindowLoop> loop = WindowLoop::open(*engine, WindowOptions{});
+    std::unique_ptr<WindowLoop> loop;
+    reopen([&] { loop = WindowLoop::open(*engine, WindowOptions{}); });
     ASSERT_TRUE(loop);
     const uint64_t frame = engine->clock().frameCount;
     const double time = engine->clock().unscaledTime;
@@ -373,10 +385,9 @@ TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
     EXPECT_TRUE(pauseOnTheEdge());
 
     // Started full screen, F11 leads to the window the game opens without --fullscreen.
-    window.reset();
     WindowOptions fullscreen;
     fullscreen.fullscreen = true;
-    window = GameWindow::open(*engine, fullscreen);
+    reopen(fullscreen);
     frames(2);
     EXPECT_TRUE(full()) << "full screen once the first picture is up";
     EXPECT_EQ(screen(), (std::pair{display.w, display.h}));
@@ -399,11 +410,10 @@ TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0) GTEST_SKIP() << "the display has a DPI of its own";
     SDL_Rect usable;
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
-    window.reset();
     setenv("GDK_SCALE", "2", 1);
     WindowOptions scaled;
     scaled.scaleToDisplay = true;
-    window = GameWindow::open(*engine, scaled);
+    reopen(scaled);
     unsetenv("GDK_SCALE");
     int w = 0, h = 0;
     SDL_GetWindowSize(window->window(), &w, &h);
@@ -414,10 +424,8 @@ TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
 // A window of the size the player gave, on a desktop that scales its programs by two: the game
 // takes the desktop's word for a fingertip, and its buttons grow to match.
 TEST_F(WindowTest, TheDesktopsScaleReachesTheGameAndItsButtons) {
-    window.reset();
-    setHints();
     setenv("GDK_SCALE", "2", 1);
-    window = GameWindow::open(*engine, WindowOptions{});
+    reopen(WindowOptions{});
     unsetenv("GDK_SCALE");
     if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "the desktop scales the window itself";
     EXPECT_EQ(engine->screen().width, 540) << "the window opens at the engine's own size";
