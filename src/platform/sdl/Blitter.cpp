@@ -1,0 +1,121 @@
+#include "platform/sdl/Blitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace sky {
+
+Uint8 channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c_str()); }
+
+Blitter::Blitter(SDL_Renderer* renderer, bool software, SDL_Surface* target, SDL_Window* window)
+    : renderer_(renderer), software_(software), target_(target), window_(window) {}
+
+Blitter::~Blitter() {
+    for (auto& [t, s] : encoded_) SDL_FreeSurface(s);
+}
+
+SDL_Texture* Blitter::upload(SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (!t) return nullptr;
+    encode(t, s);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+void Blitter::encode(SDL_Texture* t, SDL_Surface* pixels) {
+    if (!software_ || !t) return;
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!copy) return;
+    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(copy, 1);
+    encoded_[t] = copy;
+}
+
+void Blitter::release(SDL_Texture* t) {
+    if (auto it = encoded_.find(t); it != encoded_.end()) {
+        SDL_FreeSurface(it->second);
+        encoded_.erase(it);
+    }
+    SDL_DestroyTexture(t);
+}
+
+void Blitter::clear(Color c) {
+    // A screen is opaque whatever the camera says.
+    SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), 255);
+    SDL_RenderClear(renderer_);
+}
+
+void Blitter::copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int flip) {
+    if (software_) {
+        // Art is rasterised to the whole pixel above its drawn size; within a pixel of it
+        // the copy is made 1:1, which SDL's software blitter does without its (much slower)
+        // filtered scaling. Nobody sees a sub-pixel difference in size.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        if (std::fabs(dst.w - float(tw)) < 1 && std::fabs(dst.h - float(th)) < 1) {
+            dst.x += (dst.w - float(tw)) * 0.5f;
+            dst.y += (dst.h - float(th)) * 0.5f;
+            dst.w = float(tw);
+            dst.h = float(th);
+        }
+    }
+    if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f && channel(color.r) == 255 && channel(color.g) == 255 &&
+        channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
+        return;
+    SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
+    SDL_SetTextureAlphaMod(t, channel(color.a));
+    // The plain copy is much cheaper in software (no rotated scratch image of the whole
+    // sprite), and the full-screen veil is drawn every paused frame.
+    if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
+        if (software_) copyClipped(t, dst);
+        else SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+        return;
+    }
+    // SDL turns clockwise; the engine's angles turn counter-clockwise on screen.
+    SDL_RenderCopyExF(renderer_, t, nullptr, &dst, -double(angle), nullptr, SDL_RendererFlip(flip));
+}
+
+// The surface the software renderer draws on now, when that is the screen (not a texture).
+SDL_Surface* Blitter::screenSurface() const {
+    if (!software_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+    return target_ ? target_ : SDL_GetWindowSurface(window_);
+}
+
+// A 1:1 copy from the texture's encoded surface onto the screen, placed as SDL's own
+// software copy places it; false when it must go through the renderer.
+bool Blitter::blitEncoded(SDL_Texture* t, const SDL_FRect& dst) {
+    auto it = encoded_.find(t);
+    if (it == encoded_.end() || int(dst.w) != it->second->w || int(dst.h) != it->second->h) return false;
+    SDL_Surface* screen = screenSurface();
+    if (!screen) return false;
+    SDL_RenderFlush(renderer_);  // what was queued before lands first
+    SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+    return SDL_BlitSurface(it->second, nullptr, screen, &at) == 0;
+}
+
+// SDL's software renderer scales a copy that crosses the edge of the screen through a
+// scratch image of its full size: for the veil behind an overlay, forty screens' worth of
+// memory every frame. So only the texels that can show are handed over.
+void Blitter::copyClipped(SDL_Texture* t, const SDL_FRect& dst) {
+    int tw = 0, th = 0, ow = 0, oh = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (tw <= 0 || th <= 0) return;
+    if (dst.x >= 0 && dst.y >= 0 && dst.x + dst.w <= float(ow) && dst.y + dst.h <= float(oh)) {
+        SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+        return;
+    }
+    const float sx = dst.w / float(tw), sy = dst.h / float(th);
+    const int x0 = std::max(0, int(std::floor(-dst.x / sx))), x1 = std::min(tw, int(std::ceil((float(ow) - dst.x) / sx)));
+    const int y0 = std::max(0, int(std::floor(-dst.y / sy))), y1 = std::min(th, int(std::ceil((float(oh) - dst.y) / sy)));
+    if (x1 <= x0 || y1 <= y0) return;
+    const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+    const SDL_FRect part{dst.x + float(x0) * sx, dst.y + float(y0) * sy, float(x1 - x0) * sx, float(y1 - y0) * sy};
+    SDL_RenderCopyF(renderer_, t, &src, &part);
+}
+
+}  // namespace sky
