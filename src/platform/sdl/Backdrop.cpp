@@ -30,6 +30,7 @@ void Backdrop::drop() {
     clear_ = {};
     pixelsPerUnit_ = 0;
     draws_.clear();
+    pixels_.clear();
 }
 
 bool Backdrop::stale() const { return sprites_.generation() != seen_; }
@@ -72,7 +73,10 @@ void Backdrop::startDrawing() {
     if (drawing_) return;
     drawing_ = true;
     if (matched_ > 0 && matched_ == draws_.size() && !stale()) {
-        SDL_RenderCopy(blitter_.renderer(), texture_, nullptr, nullptr);
+        if (pixels_.empty() || !blitter_.lay(pixels_.data(), width_, height_)) {
+            blitter_.flush();
+            SDL_RenderCopy(blitter_.renderer(), texture_, nullptr, nullptr);
+        }
         return;
     }
     blitter_.clear(frameClear_);
@@ -104,6 +108,8 @@ void Backdrop::endFrame() {
         width_ = w;
         height_ = h;
     }
+    blitter_.flush();
+    const bool keepPixels = blitter_.screenTakesPixels();
     SDL_Texture* screen = SDL_GetRenderTarget(renderer);
     if (SDL_SetRenderTarget(renderer, texture_) != 0) {
         drop();
@@ -111,6 +117,12 @@ void Backdrop::endFrame() {
     }
     blitter_.clear(frameClear_);
     for (size_t i = 0; i < run; ++i) draw_(leading_[i]);
+    // Our own copies lay it under a frame a band at a time, from pixels of its own.
+    pixels_.clear();
+    if (keepPixels) {
+        pixels_.resize(size_t(w) * size_t(h));
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), w * 4) != 0) pixels_.clear();
+    }
     SDL_SetRenderTarget(renderer, screen);
     clear_ = frameClear_;
     pixelsPerUnit_ = framePixelsPerUnit_;

@@ -57,6 +57,7 @@ private:
     Color clear_;
     float pixelsPerUnit_ = 0;
     std::vector<SpriteDraw> draws_;
+    std::vector<uint32_t> pixels_;  // the texture's, read back once; empty when the screen can't take them
     // The sprite textures' generation the backdrop's draws were last checked against: a
     // texture made again (a new scale, a new picture) may show the old one under the same draw.
     uint64_t seen_ = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace sky {
 
@@ -13,9 +15,7 @@ void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c
 Blitter::Blitter(SDL_Renderer* renderer, bool software, SDL_Surface* target, SDL_Window* window)
     : renderer_(renderer), software_(software), target_(target), window_(window) {}
 
-Blitter::~Blitter() {
-    for (auto& [t, s] : encoded_) SDL_FreeSurface(s);
-}
+Blitter::~Blitter() { flush(); }
 
 SDL_Texture* Blitter::upload(SDL_Surface* s) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
@@ -28,22 +28,24 @@ SDL_Texture* Blitter::upload(SDL_Surface* s) {
 
 void Blitter::encode(SDL_Texture* t, SDL_Surface* pixels) {
     if (!software_ || !t) return;
-    SDL_Surface* copy = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!copy) return;
-    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceRLE(copy, 1);
-    encoded_[t] = copy;
+    flush();  // a waiting copy may be of the spans replaced here
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return;
+    if (SDL_LockSurface(argb) == 0) {
+        encoded_.insert_or_assign(t, AlphaSpans(static_cast<const uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4));
+        SDL_UnlockSurface(argb);
+    }
+    SDL_FreeSurface(argb);
 }
 
 void Blitter::release(SDL_Texture* t) {
-    if (auto it = encoded_.find(t); it != encoded_.end()) {
-        SDL_FreeSurface(it->second);
-        encoded_.erase(it);
-    }
+    flush();
+    encoded_.erase(t);
     SDL_DestroyTexture(t);
 }
 
 void Blitter::clear(Color c) {
+    flush();
     // A screen is opaque whatever the camera says.
     SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), 255);
     SDL_RenderClear(renderer_);
@@ -66,6 +68,7 @@ void Blitter::copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int 
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f && channel(color.r) == 255 && channel(color.g) == 255 &&
         channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
         return;
+    flush();
     SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
     SDL_SetTextureAlphaMod(t, channel(color.a));
     // The plain copy is much cheaper in software (no rotated scratch image of the whole
@@ -85,16 +88,68 @@ SDL_Surface* Blitter::screenSurface() const {
     return target_ ? target_ : SDL_GetWindowSurface(window_);
 }
 
-// A 1:1 copy from the texture's encoded surface onto the screen, placed as SDL's own
-// software copy places it; false when it must go through the renderer.
+// The screen's surface when our own copies can draw on it: 32-bit pixels with red, green and
+// blue where SDL's RGB888 has them.
+SDL_Surface* Blitter::pixelScreen() const {
+    SDL_Surface* screen = screenSurface();
+    if (!screen || (screen->format->format != SDL_PIXELFORMAT_RGB888 && screen->format->format != SDL_PIXELFORMAT_ARGB8888))
+        return nullptr;
+    return screen;
+}
+
+bool Blitter::screenTakesPixels() const { return pixelScreen() != nullptr; }
+
+// A 1:1 copy from the texture's spans onto the screen, placed as SDL's own software copy
+// places it; false when it must go through the renderer.
 bool Blitter::blitEncoded(SDL_Texture* t, const SDL_FRect& dst) {
     auto it = encoded_.find(t);
-    if (it == encoded_.end() || int(dst.w) != it->second->w || int(dst.h) != it->second->h) return false;
-    SDL_Surface* screen = screenSurface();
+    if (it == encoded_.end() || int(dst.w) != it->second.width() || int(dst.h) != it->second.height()) return false;
+    SDL_Surface* screen = pixelScreen();
     if (!screen) return false;
-    SDL_RenderFlush(renderer_);  // what was queued before lands first
-    SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
-    return SDL_BlitSurface(it->second, nullptr, screen, &at) == 0;
+    if (waitingOn_ != screen) {
+        flush();
+        SDL_RenderFlush(renderer_);  // what the renderer was asked to draw before lands first
+        waitingOn_ = screen;
+    }
+    waiting_.push_back({&it->second, int(dst.x), int(dst.y)});
+    return true;
+}
+
+bool Blitter::lay(const uint32_t* pixels, int width, int height) {
+    SDL_Surface* screen = pixelScreen();
+    if (!screen || screen->w != width || screen->h != height) return false;
+    flush();
+    SDL_RenderFlush(renderer_);
+    under_ = pixels;
+    waitingOn_ = screen;
+    return true;
+}
+
+void Blitter::flush() {
+    SDL_Surface* screen = waitingOn_;
+    if (!screen) return;
+    waitingOn_ = nullptr;
+    if (SDL_LockSurface(screen) == 0) {
+        auto* rows = static_cast<uint32_t*>(screen->pixels);
+        const int pitch = screen->pitch / 4;
+        const SDL_Rect& c = screen->clip_rect;
+        // About 128 KB of screen a band: well inside a core's own cache.
+        const int band = std::max(8, (128 << 10) / std::max(1, screen->pitch));
+        for (int top = 0; top < screen->h; top += band) {
+            const int bottom = std::min(screen->h, top + band);
+            if (under_)
+                for (int y = top; y < bottom; ++y)
+                    std::memcpy(rows + std::ptrdiff_t(y) * pitch, under_ + std::ptrdiff_t(y) * screen->w,
+                                size_t(screen->w) * sizeof(uint32_t));
+            const int y0 = std::max(top, c.y), y1 = std::min(bottom, c.y + c.h);
+            if (y1 <= y0) continue;
+            for (const Waiting& w : waiting_)
+                if (w.y < y1 && w.y + w.spans->height() > y0) w.spans->drawOnto(rows, pitch, {c.x, y0, c.w, y1 - y0}, w.x, w.y);
+        }
+        SDL_UnlockSurface(screen);
+    }
+    waiting_.clear();
+    under_ = nullptr;
 }
 
 // SDL's software renderer scales a copy that crosses the edge of the screen through a

@@ -1,14 +1,17 @@
 #pragma once
 // Textures in and copies out, for every part of the SDL renderer. In software each texture
-// also keeps its pixels run-length encoded, and a plain copy at full strength goes from those
+// also keeps its pixels as alpha spans, and a plain copy at full strength goes from those
 // straight onto the screen's surface; copies SDL's software renderer would make slowly are cut
 // down to what it does fast.
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/object/Math.h"
+#include "platform/sdl/AlphaSpans.h"
 
 namespace sky {
 
@@ -37,12 +40,20 @@ public:
     void release(SDL_Texture* t);
 
     void clear(Color c);
+    // An opaque picture of the screen's size and format under what is drawn next, for the
+    // still backdrop; false when the screen can't take it (drawn some other way then).
+    bool lay(const uint32_t* pixels, int width, int height);
+    // Whether lay() can work here: a software screen of 32-bit pixels.
+    bool screenTakesPixels() const;
+    // Puts on the screen what is waiting: called before anything else reads or draws it.
+    void flush();
     // Colour and alpha multiplied in, turned counter-clockwise by `angle` degrees, mirrored by
     // SDL_RendererFlip bits.
     void copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int flip);
 
 private:
     SDL_Surface* screenSurface() const;
+    SDL_Surface* pixelScreen() const;
     bool blitEncoded(SDL_Texture* t, const SDL_FRect& dst);
     void copyClipped(SDL_Texture* t, const SDL_FRect& dst);
 
@@ -51,9 +62,21 @@ private:
     SDL_Surface* target_;
     SDL_Window* window_;
     // SDL's software renderer may not encode its own textures that have an alpha channel, so
-    // every copy blends every pixel; encoded, the clear pixels are skipped and the opaque ones
-    // copied in runs, which makes a balloon's copy seven times faster.
-    std::unordered_map<SDL_Texture*, SDL_Surface*> encoded_;
+    // every copy blends every pixel; as spans, the clear pixels are skipped, the opaque ones
+    // copied a row at a time and only the rim blended. SDL's own run-length encoding does
+    // the same but copies and blends a pixel at a time, a balloon at several times the cost
+    // of copying its pixels.
+    std::unordered_map<SDL_Texture*, AlphaSpans> encoded_;
+    // Copies from spans, and the picture laid under them, wait for flush(), which draws them a
+    // band of rows at a time: the whole screen is larger than the cache, and a rim's pixels
+    // read from memory the band just written cost a fraction of those read from memory.
+    struct Waiting {
+        const AlphaSpans* spans;
+        int x, y;
+    };
+    std::vector<Waiting> waiting_;
+    const uint32_t* under_ = nullptr;
+    SDL_Surface* waitingOn_ = nullptr;
 };
 
 }  // namespace sky

@@ -210,6 +210,7 @@ void SdlRenderer::drawText(const TextDraw& d) {
 
 void SdlRenderer::endFrame() {
     if (impl_->backdrop) impl_->backdrop->startDrawing();
+    impl_->blitter->flush();
     SDL_RenderPresent(impl_->renderer);
     if (impl_->backdrop) impl_->backdrop->endFrame();
     if (impl_->recording) impl_->replay.endFrame();
