@@ -31,6 +31,7 @@ void Backdrop::drop() {
     pixelsPerUnit_ = 0;
     draws_.clear();
     pixels_.clear();
+    blitter_.forgetScreen();
 }
 
 bool Backdrop::stale() const { return sprites_.generation() != seen_; }
@@ -75,6 +76,7 @@ void Backdrop::startDrawing() {
     if (matched_ > 0 && matched_ == draws_.size() && !stale()) {
         if (pixels_.empty() || !blitter_.lay(pixels_.data(), width_, height_)) {
             blitter_.flush();
+            blitter_.forgetScreen();
             SDL_RenderCopy(blitter_.renderer(), texture_, nullptr, nullptr);
         }
         return;
@@ -118,6 +120,7 @@ void Backdrop::endFrame() {
     blitter_.clear(frameClear_);
     for (size_t i = 0; i < run; ++i) draw_(leading_[i]);
     // Our own copies lay it under a frame a band at a time, from pixels of its own.
+    blitter_.forgetScreen();
     pixels_.clear();
     if (keepPixels) {
         pixels_.resize(size_t(w) * size_t(h));

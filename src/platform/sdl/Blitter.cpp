@@ -46,6 +46,7 @@ void Blitter::release(SDL_Texture* t) {
 
 void Blitter::clear(Color c) {
     flush();
+    known_ = false;
     // A screen is opaque whatever the camera says.
     SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), 255);
     SDL_RenderClear(renderer_);
@@ -69,6 +70,7 @@ void Blitter::copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int 
         channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
         return;
     flush();
+    drawnOver(dst, angle);
     SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
     SDL_SetTextureAlphaMod(t, channel(color.a));
     // The plain copy is much cheaper in software (no rotated scratch image of the whole
@@ -112,7 +114,20 @@ bool Blitter::blitEncoded(SDL_Texture* t, const SDL_FRect& dst) {
         waitingOn_ = screen;
     }
     waiting_.push_back({&it->second, int(dst.x), int(dst.y)});
+    if (known_) drawn_.push_back({int(dst.x), int(dst.y), it->second.width(), it->second.height()});
     return true;
+}
+
+// Where a copy through SDL's renderer lands on the screen, generously: a turned copy within
+// the circle round it, a filtered edge a pixel or two beyond.
+void Blitter::drawnOver(SDL_FRect r, float angle) {
+    if (!known_ || SDL_GetRenderTarget(renderer_)) return;
+    if (std::fabs(angle) >= 1e-3f) {
+        const float side = std::hypot(r.w, r.h);
+        r = {r.x + r.w * 0.5f - side * 0.5f, r.y + r.h * 0.5f - side * 0.5f, side, side};
+    }
+    const int x0 = int(std::floor(r.x)) - 2, y0 = int(std::floor(r.y)) - 2;
+    drawn_.push_back({x0, y0, int(std::ceil(r.x + r.w)) + 2 - x0, int(std::ceil(r.y + r.h)) + 2 - y0});
 }
 
 bool Blitter::lay(const uint32_t* pixels, int width, int height) {
@@ -122,7 +137,34 @@ bool Blitter::lay(const uint32_t* pixels, int width, int height) {
     SDL_RenderFlush(renderer_);
     under_ = pixels;
     waitingOn_ = screen;
+    restoreAll_ = !known_ || knownUnder_ != pixels || knownScreen_ != screen || knownPixels_ != screen->pixels ||
+                  knownWidth_ != screen->w || knownHeight_ != screen->h;
+    restoring_.swap(drawn_);
+    drawn_.clear();
+    known_ = true;
+    knownUnder_ = pixels;
+    knownScreen_ = screen;
+    knownPixels_ = screen->pixels;
+    knownWidth_ = screen->w;
+    knownHeight_ = screen->h;
     return true;
+}
+
+// Rows top to bottom of the picture laid, where they may not hold it now.
+void Blitter::restore(uint32_t* rows, int pitch, int width, int top, int bottom) const {
+    auto copy = [&](int y, int x0, int x1) {
+        std::memcpy(rows + std::ptrdiff_t(y) * pitch + x0, under_ + std::ptrdiff_t(y) * width + x0,
+                    size_t(x1 - x0) * sizeof(uint32_t));
+    };
+    if (restoreAll_) {
+        for (int y = top; y < bottom; ++y) copy(y, 0, width);
+        return;
+    }
+    for (const PixelRect& r : restoring_) {
+        const int x0 = std::max(r.x, 0), x1 = std::min(r.x + r.width, width);
+        const int y0 = std::max(r.y, top), y1 = std::min(r.y + r.height, bottom);
+        for (int y = y0; x0 < x1 && y < y1; ++y) copy(y, x0, x1);
+    }
 }
 
 void Blitter::flush() {
@@ -137,10 +179,7 @@ void Blitter::flush() {
         const int band = std::max(8, (128 << 10) / std::max(1, screen->pitch));
         for (int top = 0; top < screen->h; top += band) {
             const int bottom = std::min(screen->h, top + band);
-            if (under_)
-                for (int y = top; y < bottom; ++y)
-                    std::memcpy(rows + std::ptrdiff_t(y) * pitch, under_ + std::ptrdiff_t(y) * screen->w,
-                                size_t(screen->w) * sizeof(uint32_t));
+            if (under_) restore(rows, pitch, screen->w, top, bottom);
             const int y0 = std::max(top, c.y), y1 = std::min(bottom, c.y + c.h);
             if (y1 <= y0) continue;
             for (const Waiting& w : waiting_)

@@ -47,6 +47,8 @@ public:
     bool screenTakesPixels() const;
     // Puts on the screen what is waiting: called before anything else reads or draws it.
     void flush();
+    // The picture last laid has changed, or the screen was drawn on some other way.
+    void forgetScreen() { known_ = false; }
     // Colour and alpha multiplied in, turned counter-clockwise by `angle` degrees, mirrored by
     // SDL_RendererFlip bits.
     void copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int flip);
@@ -54,6 +56,8 @@ public:
 private:
     SDL_Surface* screenSurface() const;
     SDL_Surface* pixelScreen() const;
+    void drawnOver(SDL_FRect r, float angle);
+    void restore(uint32_t* rows, int pitch, int width, int top, int bottom) const;
     bool blitEncoded(SDL_Texture* t, const SDL_FRect& dst);
     void copyClipped(SDL_Texture* t, const SDL_FRect& dst);
 
@@ -77,6 +81,16 @@ private:
     std::vector<Waiting> waiting_;
     const uint32_t* under_ = nullptr;
     SDL_Surface* waitingOn_ = nullptr;
+    // A frame laid on the same picture as the one before only puts it back where that frame
+    // drew over it: a play screen's balloons cover a fraction of the sky. Known while the
+    // screen holds the picture and what was drawn over it, in drawn_, since it was laid.
+    bool known_ = false;
+    const uint32_t* knownUnder_ = nullptr;
+    SDL_Surface* knownScreen_ = nullptr;
+    void* knownPixels_ = nullptr;
+    int knownWidth_ = 0, knownHeight_ = 0;
+    std::vector<PixelRect> drawn_, restoring_;
+    bool restoreAll_ = false;
 };
 
 }  // namespace sky
