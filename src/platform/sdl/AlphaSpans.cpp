@@ -13,6 +13,7 @@ namespace sky {
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr int kAhead = 4;  // rows
 
 // One pixel over another, the three channels side by side in 16-bit lanes of a 64-bit word.
 uint32_t blendPixel(uint32_t s, uint32_t d) {
@@ -80,8 +81,14 @@ void AlphaSpans::drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, in
             const int from = std::max(int(s.x), left), to = std::min(int(s.x) + int(s.length), right);
             if (from >= to) continue;
             const uint32_t* in = pixels_.data() + s.offset + (from - s.x);
-            if (s.opaque) std::memcpy(out + x + from, in, size_t(to - from) * sizeof(uint32_t));
-            else blendSpan(in, out + x + from, to - from);
+            if (s.opaque) {
+                std::memcpy(out + x + from, in, size_t(to - from) * sizeof(uint32_t));
+                continue;
+            }
+            // A rim's pixels are read as well as written, often from a screen that has left
+            // the cache: the rim a few rows down lies about where it does here.
+            if (sy + kAhead < y1) __builtin_prefetch(out + x + from + kAhead * pitch, 1);
+            blendSpan(in, out + x + from, to - from);
         }
     }
 }

@@ -175,8 +175,10 @@ void Blitter::flush() {
         auto* rows = static_cast<uint32_t*>(screen->pixels);
         const int pitch = screen->pitch / 4;
         const SDL_Rect& c = screen->clip_rect;
-        // About 128 KB of screen a band: well inside a core's own cache.
-        const int band = std::max(8, (128 << 10) / std::max(1, screen->pitch));
+        // About 128 KB of screen a band, well inside a core's own cache, when a picture is laid
+        // under the copies; over a cleared screen nothing is read twice, and each copy is
+        // better made in one go.
+        const int band = under_ ? std::max(8, (128 << 10) / std::max(1, screen->pitch)) : screen->h;
         for (int top = 0; top < screen->h; top += band) {
             const int bottom = std::min(screen->h, top + band);
             if (under_) restore(rows, pitch, screen->w, top, bottom);
