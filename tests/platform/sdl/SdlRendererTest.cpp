@@ -457,6 +457,21 @@ protected:
         return std::make_unique<Picture>(dir / name);
     }
 
+    // The pixels of the last frame of `kept` that differ from the same frame drawn by a canvas
+    // that saw no frame before. The backdrop is composed through SDL's renderer, the screen
+    // with our own copies: the two round a blended rim a level apart. An old picture is far off.
+    template <class Draw>
+    int differingFromFresh(SdlRenderer& kept, Draw&& draw) {
+        auto fresh = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+        draw(*fresh);
+        auto a = shot(kept, "kept.png"), b = shot(*fresh, "fresh.png");
+        if (!*a || !*b) return -1;
+        int differing = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) differing += !near(a->at(x, y), b->at(x, y), 2);
+        return differing;
+    }
+
     Sprite sky, balloon;
 };
 
@@ -488,17 +503,35 @@ TEST_F(SoftwareFrames, ReusedBackdropNeverShowsAnOldPicture) {
             drawFrame(*kept, frames[i]);
             if (k != 0 && k != kHold - 1) continue;
             SCOPED_TRACE(testing::Message() << "row " << i << ", frame " << k);
-            auto fresh = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
-            drawFrame(*fresh, frames[i]);
-            auto a = shot(*kept, "kept.png"), b = shot(*fresh, "fresh.png");
-            ASSERT_TRUE(*a && *b);
-            // The backdrop is composed through SDL's renderer, the screen with our encoded
-            // copies: the two round a blended rim a level apart. An old picture is far off.
-            int differing = 0;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) differing += !near(a->at(x, y), b->at(x, y), 2);
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differingFromFresh(*kept, [&](SdlRenderer& r) { drawFrame(r, frames[i]); }), 0);
         }
+    }
+}
+
+// Over a still backdrop a frame only puts the sky back where the last one drew: whatever moves
+// and however it is drawn (our own copies, a turn, SDL's scaling, a fade, a caption), no frame
+// may keep a trace of the one before. Each is checked against a canvas that draws it afresh.
+TEST_F(SoftwareFrames, MovingThingsOverTheBackdropLeaveNoTrail) {
+    auto kept = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    const Color red{0.96f, 0.26f, 0.27f, 1};
+    auto drawMoving = [&](SdlRenderer& r, int k) {
+        r.beginFrame(kBackground, 20);
+        r.drawSprite({sky, 100, 100, 1708 / 20.0f, 960 / 20.0f, 0, {1, 1, 1, 1}});
+        const float t = float(k);
+        r.drawSprite({balloon, 20 + t * 3, 120 - t, 20, 30, 0, red});                        // our copy
+        r.drawSprite({balloon, 150 - t * 2, 60 + t, 20, 30, float(k % 20) - 10, red});       // turned
+        r.drawSprite({balloon, 100, 160 - t, 10 + t * 0.7f, 15 + t, 0, {1, 1, 1, 1}});       // scaled by SDL
+        r.drawSprite({white, 60 + t, 40, 12, 12, 0, {0, 0, 0, k % 2 ? 0.5f : 1.0f}});        // fading
+        r.drawSprite({balloon, k % 7 == 0 ? -5.0f : 190, 100, 20, 30, 0, red});              // off an edge
+        if (fontFiles({}).empty() || k % 3 == 0) return r.endFrame();
+        r.drawText({std::to_string(k * 37), 100, 20 + t, 16, {1, 1, 1, 1}});                  // a caption
+        r.endFrame();
+    };
+    for (int k = 0; k < 60; ++k) {
+        drawMoving(*kept, k);
+        if (k < 30) continue;  // the backdrop is made after half a second
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        ASSERT_EQ(differingFromFresh(*kept, [&](SdlRenderer& r) { drawMoving(r, k); }), 0);
     }
 }
 

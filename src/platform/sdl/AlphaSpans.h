@@ -1,0 +1,40 @@
+#pragma once
+// A picture with straight alpha kept as spans a row: most of a sprite is fully opaque or fully
+// clear, so copying it onto an opaque screen is a memcpy of each opaque span, nothing for the
+// clear ones, and a blend only of the rim's pixels between. Plain C++ on 32-bit pixels (SDL's
+// ARGB8888 in, its RGB888 or ARGB8888 out), SSE2 for longer partial spans where the compiler
+// offers it, so the same code serves the browser build.
+#include <cstdint>
+#include <vector>
+
+namespace sky {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class AlphaSpans {
+public:
+    // `pitch` in pixels.
+    AlphaSpans(const uint32_t* argb, int width, int height, int pitch);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Blends the picture with its top-left at (x, y) onto opaque 32-bit pixels whose rows are
+    // `pitch` pixels apart, changing only those inside `clip`: out = (s * a + d * (256 - a)) / 256,
+    // rounded down, for each colour channel, as SDL's own blitters have it; alpha comes out opaque.
+    void drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, int y) const;
+
+private:
+    struct Span {
+        uint16_t x = 0, length = 0;
+        bool opaque = false;
+        uint32_t offset = 0;  // of its first pixel in pixels_
+    };
+    int width_, height_;
+    std::vector<uint32_t> rowStart_;  // spans of row y: rowStart_[y] up to rowStart_[y + 1]
+    std::vector<Span> spans_;
+    std::vector<uint32_t> pixels_;  // the opaque and partial spans' pixels, one after the other
+};
+
+}  // namespace sky
