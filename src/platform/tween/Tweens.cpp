@@ -109,7 +109,7 @@ void Tweens::update(Engine& e, float dt) {
         t.alive = false;
         const Method* done = t.done;  // the call may add tweens and move the vector
         if (Component* c = done ? e.component(t.doneTarget) : nullptr) {
-            done->call(*c, Arg{});
+            done->call(*c, kNoArg);
             e.flushStarts();  // copies the completion made get their creation step now
         }
     }
