@@ -68,7 +68,8 @@ void Tweens::cancel(ObjectHandle obj) {
 }
 
 namespace {
-void apply(Engine& e, GameObject& o, const Tween& t, float k) {
+// Inlined into the loop: the browser build kept it a call of its own per tween and frame.
+[[gnu::always_inline]] inline void apply(Engine& e, GameObject& o, const Tween& t, float k) {
     auto lerp = [k](float a, float b) { return a + (b - a) * k; };
     switch (t.property) {
         case TweenProperty::Position: {
