@@ -313,7 +313,7 @@ void Engine::runTimers() {
     timers_.runDue(clock_.time, [&](ComponentHandle target, const Method& m) {
         Component* c = component(target);
         if (!c) return false;
-        m.call(*c, Arg{});
+        m.call(*c, kNoArg);
         flushStarts();
         return component(target) != nullptr;
     });

@@ -99,6 +99,7 @@ public:
         auto c = std::make_unique<T>();
         c->steps_ = Component::stepsOf<T>();
         c->role_ = Component::roleOf<T>();
+        c->type_ = Component::typeOf<T>();
         T& ref = *c;
         attach(h, std::move(c));
         return ref;

@@ -8,6 +8,7 @@
 #include "platform/input/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIText.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/Settings.h"
@@ -457,7 +458,8 @@ TEST_F(EngineCore, LeavingTheViewIsReportedOnlyAfterBeingSeen) {
 }
 
 // A class built on one of the kinds the engine keeps at hand (drawing, taps) is kept as that
-// kind, in a copy too; the first of a kind on an object is the one kept.
+// kind, in a copy too; the first of a kind on an object is the one kept, and the one a look-up
+// by the base class finds, even with a component of exactly that class after it.
 class Tinted : public ComponentOf<Tinted, SpriteRenderer> {};
 class BigCollider : public ComponentOf<BigCollider, Collider> {};
 
@@ -472,6 +474,11 @@ TEST_F(EngineCore, ComponentsBuiltOnAKindTheEngineKeepsAtHandAreKeptAsThatKind) 
     EXPECT_EQ(engine->spriteRenderer(copy), engine->component<Tinted>(copy));
     EXPECT_EQ(engine->object(copy)->collider(), engine->component<BigCollider>(copy));
     EXPECT_EQ(engine->object(copy)->text(), nullptr);
+    for (ObjectHandle h : {tpl, copy}) {
+        EXPECT_EQ(engine->component<SpriteRenderer>(h), engine->component<Tinted>(h));
+        EXPECT_EQ(engine->component<Collider>(h), engine->component<BigCollider>(h));
+        EXPECT_EQ(engine->component<UIText>(h), nullptr);
+    }
 }
 
 TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {

@@ -105,14 +105,22 @@ public:
         else return Role::Other;
     }
 
+    // One address per component class, set when the engine adds it: comparing two is the cheap
+    // test for "is this exactly a T" that the frame's look-ups need, where a dynamic_cast walks
+    // the class tree (and, in the browser build, compares type names as text).
+    template <class T> static const void* typeOf() { return &typeTag<T>; }
+    const void* type() const { return type_; }
+
 private:
+    template <class T> static constexpr char typeTag = 0;
     friend class Engine;
     Engine* engine_ = nullptr;
     ComponentHandle handle_;
     bool started_ = false;
-    // Both copied with the component, so a copy keeps its class's steps and role.
+    // All copied with the component, so a copy keeps its class's steps, role and type.
     uint8_t steps_ = kAllSteps;
     Role role_ = Role::Other;
+    const void* type_ = nullptr;  // not known for a component the engine did not add by class
 };
 
 // CRTP base that gives a component its copy operation.

@@ -39,9 +39,14 @@ public:
     bool pendingRemoval() const { return removing_; }
     uint64_t serial() const { return serial_; }  // creation order, for stable sorting
 
+    // The first component that is a T. An exact match is found by type alone; only a class
+    // that others may derive from is also asked the slow way.
     template <class T> T* get() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (auto& c : components_) {
+            if (c->type() == Component::typeOf<T>()) return static_cast<T*>(c.get());
+            if constexpr (!std::is_final_v<T>)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -39,8 +39,12 @@ struct Color {
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
     static Quat fromZDegrees(float degrees) {
-        float half = degrees * kDegToRad * 0.5f;
-        return {0, 0, std::sin(half), std::cos(half)};
+        // Both at once: the desktop's compiler already merges the pair into one sincosf, the
+        // browser's does not, and its two separate calls cost it twice the desktop's time.
+        // The same C library routine either way, so the figures match sinf's and cosf's.
+        float half = degrees * kDegToRad * 0.5f, s = 0, c = 1;
+        sincosf(half, &s, &c);
+        return {0, 0, s, c};
     }
     // Angle about z in degrees, in (-180, 180]; the quaternion need not be normalised.
     float zDegrees() const { return 2.0f * std::atan2(z, w) / kDegToRad; }

@@ -17,6 +17,10 @@ namespace sky {
 class Component;
 
 using Arg = std::variant<std::monostate, int, float, bool, std::string>;
+// The argument of a call that takes none. Shared rather than a temporary at each call, so the
+// frame's many completions and timers leave no argument to destroy if the call throws: in the
+// browser build that cleanup would wrap every such call in an exception trampoline.
+inline const Arg kNoArg;
 
 struct Method {
     std::string_view name;

@@ -68,7 +68,8 @@ void Tweens::cancel(ObjectHandle obj) {
 }
 
 namespace {
-void apply(Engine& e, GameObject& o, const Tween& t, float k) {
+// Inlined into the loop: the browser build kept it a call of its own per tween and frame.
+[[gnu::always_inline]] inline void apply(Engine& e, GameObject& o, const Tween& t, float k) {
     auto lerp = [k](float a, float b) { return a + (b - a) * k; };
     switch (t.property) {
         case TweenProperty::Position: {
@@ -109,7 +110,7 @@ void Tweens::update(Engine& e, float dt) {
         t.alive = false;
         const Method* done = t.done;  // the call may add tweens and move the vector
         if (Component* c = done ? e.component(t.doneTarget) : nullptr) {
-            done->call(*c, Arg{});
+            done->call(*c, kNoArg);
             e.flushStarts();  // copies the completion made get their creation step now
         }
     }
