@@ -12,7 +12,8 @@ const site = process.argv[2];
 const seconds = Number(process.argv[3] || 20);
 
 const size = { raw: 0, gzip: 0, brotli: 0 };
-for (const name of readdirSync(site)) {
+// The .gz copies are what a host sends in place of their files, not more files to send.
+for (const name of readdirSync(site).filter((n) => !n.endsWith('.gz'))) {
   const bytes = readFileSync(join(site, name));
   size.raw += bytes.length;
   size.gzip += gzipSync(bytes, { level: 9 }).length;
