@@ -29,10 +29,9 @@ Engine::~Engine() {
 }
 
 Settings& Engine::settings() {
-    if (!settings_) {
-        auto file = std::make_unique<SqliteSettingsFile>(options_.dataDir / "settings.db", fileStore_);
-        settings_ = std::make_unique<Settings>(std::move(file), log_);
-    }
+    if (!settings_)
+        settings_ = std::make_unique<Settings>(
+            std::make_unique<SqliteSettingsFile>(options_.dataDir / "settings.db", fileStore_), log_);
     return *settings_;
 }
 
