@@ -84,6 +84,13 @@ for mode in GL SHM; do
         continue
     fi
     read -r own xown secs taps <"$p.cpu"
+    # No click landed (the window went before the clicker found it): the game sat still on its
+    # first card, and its CPU share says nothing about play.
+    if ((taps == 0)); then
+        printf "%-8s | no figure: no click reached the window\n" "$mode"
+        verdicts+=("$mode: not measured (no click reached the window)")
+        continue
+    fi
     pct=$(awk -v t="$own" -v hz="$HZ" -v s="$secs" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
     xpct=$(awk -v t="$xown" -v hz="$HZ" -v s="$secs" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
     printf "%-8s | %9s%% %9s%% | %6s | %-60s\n" "$mode" "$pct" "$xpct" "$taps" "${frames:-none}"
