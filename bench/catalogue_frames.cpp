@@ -249,8 +249,10 @@ std::string downloadEnd(const sky::test::KeptLines& kept) {
 }
 
 bool downloading(sky::Engine& e) {
-    for (sky::ObjectHandle h : e.sceneObjects())
-        if (const auto* client = e.component<sky::ZebAdsClient>(h); client && (client->isDownloading || client->isInstalling())) return true;
+    for (sky::ObjectHandle h : e.sceneObjects()) {
+        const auto* client = e.component<sky::ZebAdsClient>(h);
+        if (client && (client->isDownloading || sky::ZebAdsClientTestAccess::isInstalling(*client))) return true;
+    }
     return false;
 }
 

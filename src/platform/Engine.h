@@ -199,7 +199,6 @@ public:
     const Clock& clock() const { return clock_; }
     float timeScale() const { return clock_.timeScale; }
     void setTimeScale(float s) { clock_.timeScale = s; }
-    Timers& timers() { return timers_; }
     Tweens& tweens() { return tweens_; }
 
     // Screen and drawing (render/Draw, render/Visibility): the window gives the renderer.
@@ -256,6 +255,7 @@ public:
 private:
     friend class SceneLoader;
     friend class Pointers;
+    friend struct TimersTestAccess;
     struct Slot {
         uint32_t generation = 1;
         std::unique_ptr<GameObject> object;

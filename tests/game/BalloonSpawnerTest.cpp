@@ -84,7 +84,7 @@ TEST_P(StateMachine, FollowsTheTransitionTable) {
     EXPECT_EQ(engine->timeScale(), t.timeScaleAfter);
     EXPECT_EQ(spawner->overlay() != before, t.overlayCreated);
     const Method* show = findMethod(spawner->methods(), "ShowGameOver");
-    EXPECT_EQ(TimersTestAccess::isScheduled(engine->timers(), spawner->handle(), show), t.gameOverScheduled);
+    EXPECT_EQ(TimersTestAccess::isScheduled(*engine, spawner->handle(), show), t.gameOverScheduled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateMachine,

@@ -28,7 +28,7 @@ TEST_P(Ramp, ShortensTheStepEvery30SecondsUntilItStops) {
         runFor(30.05);  // a step is scheduled from the frame that ran the last one
     }
     const Method* ramp = findMethod(manager->methods(), "IncreaseDifficulty");
-    EXPECT_FALSE(TimersTestAccess::isScheduled(engine->timers(), manager->handle(), ramp)) << "the ramp ended";
+    EXPECT_FALSE(TimersTestAccess::isScheduled(*engine, manager->handle(), ramp)) << "the ramp ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Ramp,

@@ -1,6 +1,8 @@
 #pragma once
-// The catalogue client's shared statics as a new process has them: a test (or a benchmark run)
-// starts from empty queues and a refresh event that no earlier scene listens to.
+// What a test (or a benchmark run) asks of the catalogue client that the game never does: the
+// shared statics as a new process has them, so that it starts from empty queues and a refresh
+// event that no earlier scene listens to, and whether a downloaded catalogue is still being
+// written and unpacked, a slice a frame.
 #include <memory>
 
 #include "ads/crosspromo/ZebAdsClient.h"
@@ -16,6 +18,7 @@ struct ZebAdsClientTestAccess {
         ZebAdsClient::currentThumbAd.reset();
         ZebAdsClient::ZebAdsRefresh.list_.store(std::make_shared<const ZebAdsClient::RefreshEvent::List>());
     }
+    static bool isInstalling(const ZebAdsClient& c) { return bool(c.transfer_.install); }
 };
 
 }  // namespace sky

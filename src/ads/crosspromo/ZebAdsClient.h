@@ -94,9 +94,6 @@ public:
 
     void CheckForUpdates();
     void PollDownload();
-    // A downloaded catalogue is being written and unpacked, a slice a frame.
-    bool isInstalling() const { return bool(transfer_.install); }
-
     // Throws std::runtime_error with the reason when the file is no Ads.json the game would
     // install (missing, over kMaxCatalogueJsonBytes, not JSON, nested too deep, not a list):
     // lets a publisher's tool hold a catalogue to the game's own rule.
@@ -109,6 +106,7 @@ public:
     static void ConfirmThumbAd(Engine& e, AdRef adInfo);
 
 private:
+    friend struct ZebAdsClientTestAccess;
     static void PopulateThumbAdList(Engine& e);
     static void PopulateFullscreenAdList(Engine& e);
     void beginInstall(std::vector<unsigned char> body);

@@ -79,7 +79,6 @@ public:
     void RequestInterstitial();
     static AdRequest createAdRequest();
     void ShowInterstitial() { handlers().ShowInterstitial(); }
-    InterstitialAd* interstitial() const { return handlers_ ? handlers_->interstitial.load() : nullptr; }
 
 private:
     friend struct GoogleMobileAdsDemoScriptTestAccess;

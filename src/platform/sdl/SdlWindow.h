@@ -43,10 +43,10 @@ public:
     // When the first picture reached the screen.
     std::chrono::steady_clock::time_point firstPresented() const { return firstPresented_; }
 
-    SDL_Window* window() const { return window_; }
     SdlRenderer& renderer() { return *renderer_; }
 
 private:
+    friend struct GameWindowTestAccess;
     GameWindow(Engine& engine, std::unique_ptr<SdlContext> context);
 
     Engine& engine_;

@@ -36,7 +36,7 @@ protected:
     // Frames until the download is handled (or a few seconds have passed).
     void settle(ZebAdsClient& c) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while ((c.isDownloading || c.isInstalling()) && std::chrono::steady_clock::now() < until) {
+        while ((c.isDownloading || ZebAdsClientTestAccess::isInstalling(c)) && std::chrono::steady_clock::now() < until) {
             engine->frame(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -363,12 +363,12 @@ TEST_F(Install, SpreadsOverFramesAndLeavingTheSceneUndoesIt) {
     while (c.isDownloading) engine->frame(1.0 / 60);
     int frames = 0;
     testing::internal::CaptureStdout();
-    while (c.isInstalling() && frames < 4) {
+    while (ZebAdsClientTestAccess::isInstalling(c) && frames < 4) {
         engine->frame(1.0 / 60);
         ++frames;
     }
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(c.isInstalling()) << "3 MB is more than a few frames' work";
+    ASSERT_TRUE(ZebAdsClientTestAccess::isInstalling(c)) << "3 MB is more than a few frames' work";
     EXPECT_FALSE(storedCheckTime().empty());
     engine->destroy(c.object());
     engine->frame(1.0 / 60);
@@ -396,7 +396,7 @@ TEST_F(Install, LeavingTheSceneHalfWayThroughTheSwitchPutsTheOldCatalogueBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(c.isInstalling());
+    ASSERT_TRUE(ZebAdsClientTestAccess::isInstalling(c));
     EXPECT_FALSE(ZebAdsClient::GetThumbAd(*engine)) << "no catalogue at all in the middle, never a mixed one";
     engine->destroy(c.object());
     engine->frame(1.0 / 60);

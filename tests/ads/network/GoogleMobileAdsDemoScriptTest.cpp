@@ -53,9 +53,9 @@ TEST_F(NetworkAdsTest, TwoRequestsBeforeEitherLoadsShowOnlyTheSecond) {
     engine->loadSceneNow("Ads");
     runFor(0.3);
     controller()->RequestInterstitial();
-    InterstitialAd* first = controller()->interstitial();
+    InterstitialAd* first = GoogleMobileAdsDemoScriptTestAccess::interstitial(*controller());
     controller()->RequestInterstitial();
-    InterstitialAd* second = controller()->interstitial();
+    InterstitialAd* second = GoogleMobileAdsDemoScriptTestAccess::interstitial(*controller());
     ASSERT_NE(first, second);
     runFor(0.4);
     // The first's loaded event shows whatever the handle holds: the second, still loading.

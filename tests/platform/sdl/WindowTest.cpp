@@ -20,6 +20,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "platform/storage/AssetFolder.h"
 #include "scenes/Scenes.h"
+#include "support/GameWindowTestAccess.h"
 #include "support/TestEngine.h"
 
 // Last: Xlib, which it brings, defines macros (None, Bool) that the headers above use as names.
@@ -98,7 +99,7 @@ protected:
     void mouse(Uint32 type, Vec2 windowPoint, Uint32 which = 0) {
         SDL_Event ev{};
         ev.button.type = type;
-        ev.button.windowID = SDL_GetWindowID(window->window());
+        ev.button.windowID = SDL_GetWindowID(GameWindowTestAccess::window(*window));
         ev.button.which = which;
         ev.button.button = SDL_BUTTON_LEFT;
         ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -110,7 +111,7 @@ protected:
 
     void finger(Uint32 type, Vec2 windowPoint, SDL_FingerID id) {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window->window(), &w, &h);
+        SDL_GetWindowSize(GameWindowTestAccess::window(*window), &w, &h);
         SDL_Event ev{};
         ev.tfinger.type = type;
         ev.tfinger.touchId = 1;
@@ -118,7 +119,7 @@ protected:
         ev.tfinger.x = windowPoint.x / float(w);
         ev.tfinger.y = windowPoint.y / float(h);
         ev.tfinger.pressure = 1;
-        ev.tfinger.windowID = SDL_GetWindowID(window->window());
+        ev.tfinger.windowID = SDL_GetWindowID(GameWindowTestAccess::window(*window));
         push(ev);
     }
 
@@ -127,7 +128,7 @@ protected:
     Vec2 windowPointOf(ObjectHandle h) {
         Vec3 s = engine->mainCamera()->worldToScreen(engine->worldPosition(h));
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(window->window(), &ww, &wh);
+        SDL_GetWindowSize(GameWindowTestAccess::window(*window), &ww, &wh);
         const ScreenSize d = window->renderer().drawableSize();
         if (d.width <= 0 || d.height <= 0) return {};
         return {s.x * float(ww) / float(d.width), float(wh) - s.y * float(wh) / float(d.height)};
@@ -136,7 +137,7 @@ protected:
     // A tap on the how-to-play card starts the game.
     void startPlaying() {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window->window(), &w, &h);
+        SDL_GetWindowSize(GameWindowTestAccess::window(*window), &w, &h);
         mouse(SDL_MOUSEBUTTONDOWN, {w * 0.5f, h * 0.5f});
         frames(1);
         mouse(SDL_MOUSEBUTTONUP, {w * 0.5f, h * 0.5f});
@@ -205,7 +206,7 @@ protected:
     void key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
         SDL_Event ev{};
         ev.key.type = type;
-        ev.key.windowID = SDL_GetWindowID(window->window());
+        ev.key.windowID = SDL_GetWindowID(GameWindowTestAccess::window(*window));
         ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         ev.key.repeat = repeat ? 1 : 0;
         ev.key.keysym.sym = sym;
@@ -283,7 +284,7 @@ TEST_F(WindowTest, ScreenshotOfTheWindowMatchesTheSameFrameDrawnInSoftware) {
 
 TEST_F(WindowTest, ResizedWindowDrawsAtItsNewSize) {
     frames(2);
-    SDL_SetWindowSize(window->window(), 960, 540);
+    SDL_SetWindowSize(GameWindowTestAccess::window(*window), 960, 540);
     for (int i = 0; i < 120 && engine->screen().width != 960; ++i) frames(1);
     frames(2);
     EXPECT_EQ(engine->screen().width, 960);
@@ -318,7 +319,7 @@ TEST(FirstWindow, GrowsWithTheDisplaysDpiAndFitsTheScreen) {
 TEST_F(WindowTest, TheWindowsClassIsTheDesktopId) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window(), &info)) << SDL_GetError();
+    ASSERT_TRUE(SDL_GetWindowWMInfo(GameWindowTestAccess::window(*window), &info)) << SDL_GetError();
     if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not an X11 window";
     // SDL has loaded Xlib already; it is asked through that copy, so the test links no X.
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -342,7 +343,7 @@ TEST_F(WindowTest, TheWindowsClassIsTheDesktopId) {
 }
 
 TEST_F(WindowTest, EscapePausesTheGameOnceHoweverLongItIsHeld) {
-    EXPECT_STREQ(SDL_GetWindowTitle(window->window()), "Skypop");
+    EXPECT_STREQ(SDL_GetWindowTitle(GameWindowTestAccess::window(*window)), "Skypop");
     startPlaying();
     key(SDL_KEYDOWN, SDLK_ESCAPE);
     key(SDL_KEYDOWN, SDLK_ESCAPE, true);
@@ -356,7 +357,7 @@ TEST_F(WindowTest, EscapePausesTheGameOnceHoweverLongItIsHeld) {
 
 TEST_F(WindowTest, F11TogglesTheWholeScreenAndBack) {
     auto full = [&] {
-        return (SDL_GetWindowFlags(window->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return (SDL_GetWindowFlags(GameWindowTestAccess::window(*window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     };
     // The scene follows: the pause button keeps to the right edge of whatever the view is.
     auto pauseOnTheEdge = [&] {
@@ -416,7 +417,7 @@ TEST_F(WindowTest, AHighDpiDesktopGetsABiggerFirstWindow) {
     reopen(scaled);
     unsetenv("GDK_SCALE");
     int w = 0, h = 0;
-    SDL_GetWindowSize(window->window(), &w, &h);
+    SDL_GetWindowSize(GameWindowTestAccess::window(*window), &w, &h);
     EXPECT_EQ((std::pair{w, h}), firstWindowSize(540, 960, 2, usable.w, usable.h));
     EXPECT_GT(h, 960);
 }
