@@ -53,6 +53,7 @@ AlphaSpans::AlphaSpans(const uint32_t* argb, int width, int height, int pitch)
     for (int y = 0; y < height_; ++y) {
         rowStart_.push_back(uint32_t(spans_.size()));
         const uint32_t* row = argb + std::ptrdiff_t(y) * pitch;
+        int taken = 0;  // where the last span ended
         for (int x = 0; x < width_;) {
             const uint32_t a = row[x] >> 24;
             int end = x + 1;
@@ -61,6 +62,12 @@ AlphaSpans::AlphaSpans(const uint32_t* argb, int width, int height, int pitch)
             } else {
                 const bool opaque = a == 255;
                 while (end < width_ && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+                // A rim of one to three pixels is blended four at a time when it can take in
+                // clear pixels beside it, which the blend leaves exactly as they were.
+                auto clear = [&](int at) { return (row[at] >> 24) == 0; };
+                while (!opaque && (end - x) % 4 != 0 && end < width_ && clear(end)) ++end;
+                while (!opaque && (end - x) % 4 != 0 && x > taken && clear(x - 1)) --x;
+                taken = end;
                 spans_.push_back({uint16_t(x), uint16_t(end - x), opaque, uint32_t(pixels_.size())});
                 pixels_.insert(pixels_.end(), row + x, row + end);
             }
@@ -90,6 +97,19 @@ void AlphaSpans::drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, in
             if (sy + kAhead < y1) __builtin_prefetch(out + x + from + kAhead * pitch, 1);
             blendSpan(in, out + x + from, to - from);
         }
+    }
+}
+
+void AlphaSpans::prefetchOnto(const uint32_t* screen, int pitch, PixelRect clip, int x, int y) const {
+    const int y0 = std::max(y, clip.y), y1 = std::min(y + height_, clip.y + clip.height);
+    const int x0 = std::max(x, clip.x), x1 = std::min(x + width_, clip.x + clip.width);
+    if (x1 <= x0) return;
+    constexpr int kLine = 64 / sizeof(uint32_t);  // pixels
+    for (int sy = y0; sy < y1; ++sy) {
+        const uint32_t* row = screen + std::ptrdiff_t(sy) * pitch;
+        // The first pixel of each line the row's part touches, and the last pixel's line.
+        for (int px = x0; px < x1; px += kLine) __builtin_prefetch(row + px, 1);
+        __builtin_prefetch(row + x1 - 1, 1);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     // `pitch` pixels apart, changing only those inside `clip`: out = (s * a + d * (256 - a)) / 256,
     // rounded down, for each colour channel, as SDL's own blitters have it; alpha comes out opaque.
     void drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, int y) const;
+    // Asks for the screen's cache lines that drawOnto() with the same place will read and
+    // write, so that they are on their way while something else is drawn.
+    void prefetchOnto(const uint32_t* screen, int pitch, PixelRect clip, int x, int y) const;
 
 private:
     struct Span {

@@ -184,8 +184,15 @@ void Blitter::flush() {
             if (under_) restore(rows, pitch, screen->w, top, bottom);
             const int y0 = std::max(top, c.y), y1 = std::min(bottom, c.y + c.h);
             if (y1 <= y0) continue;
-            for (const Waiting& w : waiting_)
-                if (w.y < y1 && w.y + w.spans->height() > y0) w.spans->drawOnto(rows, pitch, {c.x, y0, c.w, y1 - y0}, w.x, w.y);
+            const PixelRect clip{c.x, y0, c.w, y1 - y0};
+            auto inBand = [&](const Waiting& w) { return w.y < y1 && w.y + w.spans->height() > y0; };
+            // Copies land all over the screen, which a clear has pushed out of the core's own
+            // cache: the next copy's rows are asked for while this one is made.
+            for (size_t i = 0; i < waiting_.size(); ++i) {
+                if (i + 1 < waiting_.size() && inBand(waiting_[i + 1]))
+                    waiting_[i + 1].spans->prefetchOnto(rows, pitch, clip, waiting_[i + 1].x, waiting_[i + 1].y);
+                if (inBand(waiting_[i])) waiting_[i].spans->drawOnto(rows, pitch, clip, waiting_[i].x, waiting_[i].y);
+            }
         }
         SDL_UnlockSurface(screen);
     }
