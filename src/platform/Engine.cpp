@@ -171,10 +171,8 @@ ObjectHandle Engine::findWithTag(std::string_view tag) const {
 
 std::vector<ObjectHandle> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<ObjectHandle> out;
-    firstActive([&](const GameObject& o) {
-        if (o.tag == tag) out.push_back(o.handle());
-        return false;
-    });
+    for (ObjectHandle h : order_)
+        if (const GameObject* o = object(h); o && o->tag == tag && activeInHierarchy(h)) out.push_back(h);
     return out;
 }
 

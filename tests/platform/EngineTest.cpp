@@ -511,9 +511,13 @@ TEST_F(EngineCore, ChildrenFollowTheirParentsTransform) {
     EXPECT_EQ(g.scale, engine->lossyScale(grandchild));
     engine->setWorldPosition(child, {1, 1, 0});
     EXPECT_NEAR(engine->object(child)->transform.localPosition.x, 0, 1e-5);
+    engine->object(child)->tag = "kin";
+    ASSERT_EQ(engine->findAllWithTag("kin"), std::vector{child});
     engine->setActive(parent, false);
     EXPECT_FALSE(engine->activeInHierarchy(child));
     EXPECT_FALSE(engine->find("Child"));
+    EXPECT_FALSE(engine->findWithTag("kin"));
+    EXPECT_TRUE(engine->findAllWithTag("kin").empty()) << "look-ups find active objects only";
 }
 
 TEST_F(EngineCore, SceneLoadsHappenAtTheEndOfTheFrameAfterRemovals) {
