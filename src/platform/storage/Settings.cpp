@@ -60,16 +60,22 @@ Settings::~Settings() {
 std::optional<Failure> Settings::open(int waitMs) {
     SettingsFile::Contents read;
     if (auto failure = file_->open(read, waitMs)) return failure;
-    for (const auto& [key, write] : pending_) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const auto& [key, write] = *it;
         auto mine = values_.find(key);
         if (mine == values_.end()) {
             read.values.erase(key);
+            ++it;
             continue;
         }
         auto stored = read.values.find(key);
         const auto storedNumber = stored != read.values.end() ? intValue(stored->second) : std::nullopt;
-        if (write == Write::Raise && storedNumber && *storedNumber >= intValue(mine->second).value_or(INT_MIN)) continue;
+        if (write == Write::Raise && storedNumber && *storedNumber >= intValue(mine->second).value_or(INT_MIN)) {
+            it = pending_.erase(it);  // the file's record stands as it is written: nothing to raise
+            continue;
+        }
         read.values.insert_or_assign(key, mine->second);
+        ++it;
     }
     values_ = std::move(read.values);
     unreadable_ = std::move(read.unreadable);

@@ -539,6 +539,33 @@ TEST_F(SettingsTest, AFileLockedAtStartIsReadAsItStandsAndOpenedOnceFree) {
     EXPECT_EQ(kept_.lines().size(), 2u) << "one line for the locked open, one for the save it held up";
 }
 
+// While the file was locked another program stored a higher record, written as text: our raise
+// has nothing left to do, and the other writes still reach the file.
+TEST_F(SettingsTest, ARecordThatWinsWhileLockedLeavesTheOtherWritesToBeSaved) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("INSERT INTO settings VALUES ('volume', 4), ('MaxScore', 100)");
+    }
+    auto holder = std::make_unique<RawDb>(dbFile());
+    holder->exec("PRAGMA locking_mode=EXCLUSIVE");
+    holder->exec("BEGIN EXCLUSIVE");
+    Settings settings(sqliteFile(dbFile()), log_);
+    settings.setInt("volume", 9);
+    settings.raiseInt("MaxScore", 300);
+    holder->exec("UPDATE settings SET value = '5000' WHERE key = 'MaxScore'");
+    holder->exec("COMMIT");
+    holder.reset();
+
+    settings.retry();
+    EXPECT_FALSE(hasPending(settings));
+    EXPECT_EQ(settings.getInt("MaxScore"), 5000);
+    RawDb check(dbFile());
+    EXPECT_EQ(check.row("volume"), std::make_pair(std::string("integer"), std::string("9")));
+    EXPECT_EQ(check.row("MaxScore")->second, "5000");
+    EXPECT_EQ(kept_.lines().size(), 1u) << "the locked open, and no failed save";
+}
+
 TEST_F(SettingsTest, TheLastSaveWaitsForAShortLock) {
     auto settings = std::make_unique<Settings>(sqliteFile(dbFile()), log_);
     auto other = std::make_unique<RawDb>(dbFile());
