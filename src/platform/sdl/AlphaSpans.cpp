@@ -62,11 +62,13 @@ AlphaSpans::AlphaSpans(const uint32_t* argb, int width, int height, int pitch)
             } else {
                 const bool opaque = a == 255;
                 while (end < width_ && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
-                // A rim of one to three pixels is blended four at a time when it can take in
-                // clear pixels beside it, which the blend leaves exactly as they were.
-                auto clear = [&](int at) { return (row[at] >> 24) == 0; };
-                while (!opaque && (end - x) % 4 != 0 && end < width_ && clear(end)) ++end;
-                while (!opaque && (end - x) % 4 != 0 && x > taken && clear(x - 1)) --x;
+                if (!opaque) {
+                    // A rim of one to three pixels is blended four at a time when it can take
+                    // in clear pixels beside it, which the blend leaves exactly as they were.
+                    auto clear = [&](int at) { return (row[at] >> 24) == 0; };
+                    while ((end - x) % 4 != 0 && end < width_ && clear(end)) ++end;
+                    while ((end - x) % 4 != 0 && x > taken && clear(x - 1)) --x;
+                }
                 taken = end;
                 spans_.push_back({uint16_t(x), uint16_t(end - x), opaque, uint32_t(pixels_.size())});
                 pixels_.insert(pixels_.end(), row + x, row + end);
