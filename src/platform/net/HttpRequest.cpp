@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/text/Printable.h"
 
 namespace sky {
 
@@ -149,9 +148,7 @@ bool HttpRequest::poll() {
                                         : curl_easy_strerror(code);
             body_.clear();
         } else if (status_ >= 400) {
-            // The phrase is the server's text and goes into the log: escaped, and cut short.
-            error_ = std::to_string(status_);
-            if (!i.reason.empty()) error_.append(" ").append(printable(i.reason, kReasonMaxBytes));
+            error_ = statusError(status_, i.reason);
             body_.clear();
         }
     }

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/text/Printable.h"
 
 namespace sky {
 
@@ -42,10 +45,16 @@ public:
     bool poll();
     bool isDone() const { return done_; }
     // Empty on success. Otherwise the network layer's message, or for an HTTP status of 400
-    // or above the number and its reason phrase, as in "404 Not Found". The phrase is the
-    // server's text bound for the log: escaped, and cut past this (real ones are a few words).
+    // or above the number and its reason phrase, as in "404 Not Found" (statusError()).
     static constexpr size_t kReasonMaxBytes = 128;
-    // The error of a body past HttpOptions::maxBodyBytes, in the same words from every backend.
+    // The errors every backend gives in the same words: a status of 400 or above with the
+    // server's phrase, which is bound for the log, so escaped and cut past kReasonMaxBytes (real
+    // ones are a few words); and a body past HttpOptions::maxBodyBytes.
+    static std::string statusError(long status, std::string_view reason) {
+        std::string error = std::to_string(status);
+        if (!reason.empty()) error.append(" ").append(printable(reason, kReasonMaxBytes));
+        return error;
+    }
     static std::string tooLargeError(size_t maxBodyBytes) {
         return "the catalogue is larger than " + std::to_string(maxBodyBytes) + " bytes";
     }

@@ -74,10 +74,8 @@ struct HttpRequest::Impl {
             const auto* data = reinterpret_cast<const unsigned char*>(f->data);
             body.assign(data, data + f->numBytes);
         } else if (status >= 400) {
-            // The phrase is the server's text and goes into the log: escaped, and cut short.
-            error = std::to_string(status);
-            const std::string reason(f->statusText, strnlen(f->statusText, sizeof f->statusText));
-            if (!reason.empty()) error.append(" ").append(printable(reason, HttpRequest::kReasonMaxBytes));
+            const std::string_view reason(f->statusText, strnlen(f->statusText, sizeof f->statusText));
+            error = HttpRequest::statusError(status, reason);
         } else if (f->numBytes > limits.maxBodyBytes) {
             error = HttpRequest::tooLargeError(limits.maxBodyBytes);
         } else {
