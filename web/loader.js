@@ -67,19 +67,20 @@
   // Our service worker (sw.js) keeps the game for offline play. A new version that finished
   // installing while the last game ran takes over here, before this one begins, and the page
   // loads again under it; should it not answer, this game starts on the version it has.
+  var gameRunning = false;
   function takeOver() {
     if (!('serviceWorker' in navigator)) return Promise.resolve();
     var workers = navigator.serviceWorker;
     return workers.getRegistration().then(function (registration) {
       if (!registration || !registration.waiting || !workers.controller) return;
       return new Promise(function (resolve) {
-        var waiting = true;
-        workers.addEventListener('controllerchange', function () { if (waiting) location.reload(); });
+        // A switch while the files still load would mix two versions' files, so it loads the
+        // page again; once the game runs it no longer does: that would end a game under a
+        // child's fingers.
+        workers.addEventListener('controllerchange', function () { if (!gameRunning) location.reload(); });
         registration.waiting.postMessage('take-over');
-        // A busy phone may take a few seconds to switch; the loading bar shows meanwhile. Past
-        // that the game starts on the version it has, and a switch that comes later no longer
-        // reloads the page: it would end a game under a child's fingers.
-        setTimeout(function () { waiting = false; resolve(); }, 5000);
+        // A busy phone may take a few seconds to switch; the loading bar shows meanwhile.
+        setTimeout(resolve, 5000);
       });
     }).catch(function () {});
   }
@@ -103,7 +104,7 @@
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
       skypopProblem: problem,
-      onRuntimeInitialized: function () { loading.hidden = true; canvas.focus(); }
+      onRuntimeInitialized: function () { gameRunning = true; loading.hidden = true; canvas.focus(); }
     };
     var script = document.createElement('script');
     script.src = 'skypop.js';

@@ -1,8 +1,9 @@
 // The game's files, kept by the browser so that it starts with no network: a train, a plane.
 // Each build writes its own version and list of files (with their SHA-256) below. A version is
 // installed whole or not at all, into a cache of its own, and takes over only at a start (when
-// no page of the old one is open, or the loader asks before the game begins), so a game never
-// changes under a child's fingers. The catalogue and its pictures are not ours to keep: they go
+// no page of the old one is open, or the loader asks before the game begins; a switch that
+// comes while the page loads makes it load again), so a game never changes under a child's
+// fingers. The catalogue and its pictures are not ours to keep: they go
 // to the network, the game decides when, and offline it shows what it unpacked last.
 'use strict';
 var VERSION = '@SKYPOP_VERSION@';
