@@ -17,7 +17,7 @@ import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gunzipSync } from 'node:zlib';
-import { root, launch, openGame, firstFrame, state, where, tap, waitFor } from '../web/browser.mjs';
+import { root, launch, openGame, firstFrame, state, where, tap, waitFor, kept } from '../web/browser.mjs';
 
 const built = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 const published = process.env.SKYPOP_CATALOGUES || join(root, 'build/release/catalogues');
@@ -80,7 +80,7 @@ async function startNginx(name) {
     running.add(server);
     const exited = new Promise((resolve) => server.on('exit', () => { running.delete(server); resolve(); }));
     const up = await waitFor('nginx to answer on ' + port, async () =>
-      server.exitCode !== null ? 'exited' : (await listening(port)) && 'up', 30000);
+      server.exitCode !== null ? 'exited' : (await listening(port)) && 'up');
     if (up === 'up') {
       return {
         origin: 'http://127.0.0.1:' + port,
@@ -88,7 +88,7 @@ async function startNginx(name) {
           if (!running.has(server)) return;
           server.kill();
           await exited;
-          await waitFor('nginx to let go of ' + port, async () => !(await listening(port)), 30000);
+          await waitFor('nginx to let go of ' + port, async () => !(await listening(port)));
         },
       };
     }
@@ -164,14 +164,13 @@ test('in Chromium: the game from one nginx, thumbnails from the other, and a sta
     await waitFor('thumbnails of the catalogue', async () => {
       const shown = (await state(page)).objects.filter((o) => o.name === 'ZebThumbAd' && o.sprite?.startsWith('ad/'));
       return shown.length === 2 && (await where(page, 'ZebThumbAd')).length > 0;
-    }, 30000);
+    });
     const catalogue = answers.get('/ads/Services/ServicesHandler.ashx');
     assert.equal(new URL(catalogue.url()).origin, ads.origin);
     assert.equal(catalogue.status(), 200);
     assert.equal(catalogue.headers()['access-control-allow-origin'], '*');
 
-    await waitFor('the service worker to keep the game', () =>
-      page.evaluate(() => navigator.serviceWorker.controller !== null), 30000);
+    await kept(page);
     // The worker's install has the host confirm the copies the page has just loaded, so a first
     // visit brings the program over once, not twice.
     const log = readFileSync(join(work, 'site-nginx', 'access.log'), 'utf8').split('\n');
@@ -185,9 +184,9 @@ test('in Chromium: the game from one nginx, thumbnails from the other, and a sta
     await page.reload();
     await firstFrame(page);
     // What it unpacked last still shows, and the game plays on.
-    await waitFor('the thumbnails offline', async () => (await where(page, 'ZebThumbAd')).length > 0, 20000);
+    await waitFor('the thumbnails offline', async () => (await where(page, 'ZebThumbAd')).length > 0);
     await tap(page, 'StartButton');
-    await waitFor('the level screen', async () => (await state(page)).scenes.join() === 'Level', 20000);
+    await waitFor('the level screen', async () => (await state(page)).scenes.join() === 'Level');
     assert.deepEqual(page.problems, []);
   } finally {
     await browser.close();

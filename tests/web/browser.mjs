@@ -121,6 +121,10 @@ export async function waitFor(what, check, timeout = patience) {
   }
 }
 
+// The page is under the service worker, which keeps the game for offline play.
+export const kept = (page) => waitFor('the service worker to keep the game', () =>
+  page.evaluate(() => navigator.serviceWorker.controller !== null));
+
 // Taps balloons in a game under way until one pops. A balloon moves between the question and
 // the touch, so it taps again until one is caught; an interstitial over the game (an earlier
 // page's close counts as a quit) is closed first.

@@ -7,7 +7,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, appendFileSync
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { root, startService, launch, openGame, state, tap, waitFor, popABalloon, firstFrame } from './browser.mjs';
+import { root, startService, launch, openGame, state, tap, waitFor, popABalloon, firstFrame, kept } from './browser.mjs';
 
 const built = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 
@@ -58,8 +58,6 @@ async function servedCopy() {
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
-const kept = (page) => waitFor('the service worker to keep the game', () =>
-  page.evaluate(() => navigator.serviceWorker.controller !== null));
 
 test('kept by the service worker, the game starts with the network off, best score and all', async () => {
   const copy = await servedCopy();
