@@ -66,8 +66,10 @@ int run(int argc, char** argv) {
     std::unique_ptr<RotatingLog> windowLog;
     // Headless, the network keeps step with the frames, so a seed and a script give the same log;
     // a window hands links and posts to the desktop.
-    EngineServices services = headlessServices(options.dataDir, config.adNetwork);
-    if (!options.headless) {
+    EngineServices services;
+    if (options.headless) {
+        services = headlessServices(options.dataDir, config.adNetwork);
+    } else {
         services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
         services.urlOpener = createDesktopUrlOpener();
         services.sharing = std::make_unique<DesktopSharing>();
