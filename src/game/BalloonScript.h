@@ -8,7 +8,7 @@
 
 namespace sky {
 
-class BalloonScript : public ComponentOf<BalloonScript> {
+class BalloonScript final : public ComponentOf<BalloonScript> {
 public:
     enum class BalloonCategory : int32_t { simple = 0, tenPlus = 1, scoreMultiplier = 2, bomb = 3 };
 

@@ -10,7 +10,7 @@ namespace sky {
 
 class AudioSource;
 
-class BalloonSpawner : public ComponentOf<BalloonSpawner> {
+class BalloonSpawner final : public ComponentOf<BalloonSpawner> {
 public:
     enum class GameStates : int32_t { Playing = 0, Paused = 1, Over = 2 };
 

@@ -5,7 +5,7 @@
 
 namespace sky {
 
-class GameManager : public ComponentOf<GameManager> {
+class GameManager final : public ComponentOf<GameManager> {
 public:
     float speed = 0;
     float speedIncreaseInterval = 30;

@@ -14,7 +14,7 @@ namespace sky {
 
 struct Picture;
 
-class SharePopupScript : public ComponentOf<SharePopupScript> {
+class SharePopupScript final : public ComponentOf<SharePopupScript> {
 public:
     // The game's address, added to the words when the configuration gives one.
     static std::string gameUrl;

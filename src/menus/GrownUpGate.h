@@ -12,7 +12,7 @@
 
 namespace sky {
 
-class GrownUpGate : public ComponentOf<GrownUpGate> {
+class GrownUpGate final : public ComponentOf<GrownUpGate> {
 public:
     // Whether the ads' addresses wait behind the gate (the configuration's
     // "grownUpGateBeforeLinks"); a share always does.

@@ -20,7 +20,7 @@
 
 namespace sky {
 
-class ZebAdsClient : public ComponentOf<ZebAdsClient> {
+class ZebAdsClient final : public ComponentOf<ZebAdsClient> {
 public:
     using AdType = sky::AdType;
     using AdInfo = sky::AdInfo;

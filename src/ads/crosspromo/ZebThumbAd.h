@@ -10,7 +10,7 @@
 
 namespace sky {
 
-class ZebThumbAd : public ComponentOf<ZebThumbAd> {
+class ZebThumbAd final : public ComponentOf<ZebThumbAd> {
 public:
     void start() override;
     // A press that began on the collider was released: the sprite thumbnail's tap. A UI image

@@ -40,7 +40,7 @@ struct NetworkAdsConfig {
     AdTargeting targeting;
 };
 
-class GoogleMobileAdsDemoScript : public ComponentOf<GoogleMobileAdsDemoScript> {
+class GoogleMobileAdsDemoScript final : public ComponentOf<GoogleMobileAdsDemoScript> {
 public:
     class Handlers {
     public:

@@ -5,7 +5,7 @@
 
 namespace sky {
 
-class AudioSource : public ComponentOf<AudioSource> {
+class AudioSource final : public ComponentOf<AudioSource> {
 public:
     AudioClip clip;
     bool loop = false;

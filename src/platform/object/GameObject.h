@@ -39,8 +39,9 @@ public:
     bool pendingRemoval() const { return removing_; }
     uint64_t serial() const { return serial_; }  // creation order, for stable sorting
 
-    // The first component that is a T. An exact match is found by type alone; only a class
-    // that others may derive from is also asked the slow way.
+    // The first component that is a T. An exact match is found by type alone; for a class not
+    // marked final, each other component is also asked with dynamic_cast, in case it derives
+    // from T. So the classes the game looks up are final.
     template <class T> T* get() const {
         for (auto& c : components_) {
             if (c->type() == Component::typeOf<T>()) return static_cast<T*>(c.get());

@@ -6,7 +6,7 @@
 
 namespace sky {
 
-class Camera : public ComponentOf<Camera> {
+class Camera final : public ComponentOf<Camera> {
 public:
     float orthographicSize = 5;
     Color background{0.56f, 0.83f, 1.0f, 1};

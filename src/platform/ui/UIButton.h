@@ -8,7 +8,7 @@
 
 namespace sky {
 
-class UIButton : public ComponentOf<UIButton> {
+class UIButton final : public ComponentOf<UIButton> {
 public:
     std::vector<std::function<void()>> onClick;
     bool interactable = true;

@@ -7,7 +7,7 @@
 
 namespace sky {
 
-class UIEventSystem : public ComponentOf<UIEventSystem> {
+class UIEventSystem final : public ComponentOf<UIEventSystem> {
 public:
     ObjectHandle selected;  // the button clicked last, while this dispatcher was in charge
 

@@ -8,7 +8,7 @@
 
 namespace sky {
 
-class UIImage : public ComponentOf<UIImage> {
+class UIImage final : public ComponentOf<UIImage> {
 public:
     Vec2 size{1, 1};  // the rectangle, in the parent's units
 

@@ -6,7 +6,7 @@
 
 namespace sky {
 
-class UIText : public ComponentOf<UIText> {
+class UIText final : public ComponentOf<UIText> {
 public:
     std::string text;
     float height = 0.4f;  // world units per line
