@@ -24,6 +24,7 @@ Backdrop::Backdrop(Blitter& blitter, const SpriteCache& sprites, Uint32 screenFo
 Backdrop::~Backdrop() { drop(); }
 
 void Backdrop::drop() {
+    blitter_.flush();  // copies waiting over the laid pixels read them until they are drawn
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     width_ = height_ = 0;

@@ -535,6 +535,20 @@ TEST_F(SoftwareFrames, MovingThingsOverTheBackdropLeaveNoTrail) {
     }
 }
 
+// A renderer dropped in the middle of a frame (an exception leaving it, say) draws the copies
+// still waiting over the backdrop before the backdrop's pixels go.
+TEST_F(SoftwareFrames, ARendererDroppedInTheMiddleOfAFrameKeepsItsBackdropUntilTheLastCopy) {
+    auto r = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    const Color red{0.96f, 0.26f, 0.27f, 1};
+    for (int k = 0; k <= 40; ++k) {
+        r->beginFrame(kBackground, 20);
+        r->drawSprite({sky, 100, 100, 1708 / 20.0f, 960 / 20.0f, 0, {1, 1, 1, 1}});
+        r->drawSprite({balloon, 20 + float(k), 120, 20, 30, 0, red});
+        if (k < 40) r->endFrame();
+    }
+    r.reset();  // under the address sanitizer, a read of the freed backdrop fails here
+}
+
 // A tilted balloon is drawn from a copy turned once; it must look like SDL's own turn, with
 // no dark rim from blending the turned copy twice and no shift.
 TEST_F(SoftwareFrames, TurnedCopyLooksLikeTheTurnItself) {
