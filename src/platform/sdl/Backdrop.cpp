@@ -83,10 +83,7 @@ void Backdrop::startDrawing() {
         return;
     }
     blitter_.clear(frameClear_);
-    // Drawing may remake a texture, which makes the backdrop stale: the held draws are drawn
-    // from a copy of their own.
-    const std::vector<SpriteDraw> held(draws_.begin(), draws_.begin() + std::ptrdiff_t(matched_));
-    for (const SpriteDraw& d : held) draw_(d);
+    for (size_t i = 0; i < matched_; ++i) draw_(draws_[i]);
 }
 
 void Backdrop::endFrame() {

@@ -2,8 +2,8 @@
 // Software only. A play screen is mostly the same from one frame to the next at its bottom:
 // the sky, hills and clouds under the moving balloons. The longest run of first draws that
 // have not changed for 30 frames is composed once into an opaque screen-sized backdrop, and a
-// frame that starts with the same draws copies it (a memcpy a row) instead of blending each
-// again. Any change to one of those draws, or to the clear colour, the scale or the screen
+// frame that starts with the same draws puts it back (only where the frame before drew over
+// it, when the screen still holds it) instead of blending each again. Any change to one of those draws, or to the clear colour, the scale or the screen
 // size, ends the match at that draw. Waiting that long keeps out a balloon that stops for a
 // moment: taking it in and out again would cost two full redraws each time.
 #include <SDL.h>

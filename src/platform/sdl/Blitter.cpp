@@ -29,13 +29,16 @@ SDL_Texture* Blitter::upload(SDL_Surface* s) {
 void Blitter::encode(SDL_Texture* t, SDL_Surface* pixels) {
     if (!software_ || !t) return;
     flush();  // a waiting copy may be of the spans replaced here
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+    // The cache's pictures are ARGB8888 already; the spans keep pixels of their own.
+    SDL_Surface* argb = pixels->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? pixels
+                            : SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return;
     if (SDL_LockSurface(argb) == 0) {
         encoded_.insert_or_assign(t, AlphaSpans(static_cast<const uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4));
         SDL_UnlockSurface(argb);
     }
-    SDL_FreeSurface(argb);
+    if (argb != pixels) SDL_FreeSurface(argb);
 }
 
 void Blitter::release(SDL_Texture* t) {
@@ -66,16 +69,16 @@ void Blitter::copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int 
             dst.h = float(th);
         }
     }
-    if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f && channel(color.r) == 255 && channel(color.g) == 255 &&
-        channel(color.b) == 255 && channel(color.a) == 255 && blitEncoded(t, dst))
-        return;
+    const Uint8 r = channel(color.r), g = channel(color.g), b = channel(color.b), a = channel(color.a);
+    const bool plain = flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f;
+    if (software_ && plain && (r & g & b & a) == 255 && blitEncoded(t, dst)) return;
     flush();
     drawnOver(dst, angle);
-    SDL_SetTextureColorMod(t, channel(color.r), channel(color.g), channel(color.b));
-    SDL_SetTextureAlphaMod(t, channel(color.a));
+    SDL_SetTextureColorMod(t, r, g, b);
+    SDL_SetTextureAlphaMod(t, a);
     // The plain copy is much cheaper in software (no rotated scratch image of the whole
     // sprite), and the full-screen veil is drawn every paused frame.
-    if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
+    if (plain) {
         if (software_) copyClipped(t, dst);
         else SDL_RenderCopyF(renderer_, t, nullptr, &dst);
         return;

@@ -71,9 +71,10 @@ private:
     // the same but copies and blends a pixel at a time, a balloon at several times the cost
     // of copying its pixels.
     std::unordered_map<SDL_Texture*, AlphaSpans> encoded_;
-    // Copies from spans, and the picture laid under them, wait for flush(), which draws them a
-    // band of rows at a time: the whole screen is larger than the cache, and a rim's pixels
-    // read from memory the band just written cost a fraction of those read from memory.
+    // Copies from spans, and the picture laid under them, wait for flush(). With a picture laid
+    // under them it draws them a band of rows at a time: the whole screen is larger than the
+    // cache, and a rim's pixels read back from the band just written cost a fraction of those
+    // read from memory. Over a cleared screen it draws them all at once.
     struct Waiting {
         const AlphaSpans* spans;
         int x, y;

@@ -267,7 +267,7 @@ SpriteSlot* SpriteCache::sprite(Sprite s, float pixelsPerUnit) {
 }
 
 // Rasterises every sprite not yet at this size, the SVG work spread over worker threads:
-
+// start-up is mostly this, and each picture is independent (nanosvg keeps no shared state,
 // a surface is plain memory). Textures are made here on the render thread.
 void SpriteCache::warmUp(float pixelsPerUnit) {
     if (slots_.size() < sprites_.size()) slots_.resize(sprites_.size());
