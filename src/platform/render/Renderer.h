@@ -24,6 +24,7 @@ struct SpriteDraw {
     float width = 0, height = 0;     // pixels, after scale (negative: mirrored)
     float angleDegrees = 0;          // counter-clockwise on screen
     Color color;
+    friend bool operator==(const SpriteDraw&, const SpriteDraw&) = default;
 };
 
 struct TextDraw {

@@ -7,16 +7,6 @@
 
 namespace sky {
 
-namespace {
-
-bool same(const SpriteDraw& a, const SpriteDraw& b) {
-    return a.sprite == b.sprite && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
-           a.height == b.height && a.angleDegrees == b.angleDegrees && a.color.r == b.color.r &&
-           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
-}
-
-}  // namespace
-
 Backdrop::Backdrop(Blitter& blitter, const SpriteCache& sprites, Uint32 screenFormat,
                    std::function<void(const SpriteDraw&)> draw)
     : blitter_(blitter), sprites_(sprites), screenFormat_(screenFormat), draw_(std::move(draw)), seen_(sprites.generation()) {}
@@ -58,7 +48,7 @@ void Backdrop::beginFrame(Color clear, float pixelsPerUnit) {
 
 void Backdrop::sprite(const SpriteDraw& d) {
     if (leadingOpen_) leading_.push_back(d);
-    if (!drawing_ && matched_ < draws_.size() && same(d, draws_[matched_])) {
+    if (!drawing_ && matched_ < draws_.size() && d == draws_[matched_]) {
         ++matched_;
         return;
     }
@@ -91,7 +81,7 @@ void Backdrop::endFrame() {
     unchangedFor_.resize(leading_.size());
     size_t run = 0;
     for (size_t i = 0; i < leading_.size(); ++i) {
-        const bool kept = i < previousLeading_.size() && same(leading_[i], previousLeading_[i]);
+        const bool kept = i < previousLeading_.size() && leading_[i] == previousLeading_[i];
         unchangedFor_[i] = kept ? std::min(unchangedFor_[i] + 1, kBackdropFrames) : 0;
         if (run == i && unchangedFor_[i] >= kBackdropFrames) ++run;
     }
