@@ -20,6 +20,7 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/UIText.h"
+#include "platform/web/H5AdNetwork.h"
 #include "platform/web/Page.h"
 #include "platform/web/WebSharing.h"
 #include "scenes/Scenes.h"
@@ -53,6 +54,7 @@ struct PageGame {
     std::unique_ptr<RotatingLog> log;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<WindowLoop> loop;
+    bool held = false;  // an ad is up: no frames, no sound
 };
 
 PageGame* game = nullptr;
@@ -64,6 +66,17 @@ void stopped(const std::exception& e) { page::showProblem(std::string("The game 
 std::string answer(const std::string& query) {
     Engine& e = *game->engine;
     if (query == "state") return dumpState(e);
+    // What an ad holds still: "frames sound" while one is up, "" otherwise.
+    if (query == "held") return std::string(game->held ? "frames " : "") + (e.audio().paused() ? "sound" : "");
+    // "message NAME METHOD": the method by name on that object, as a scene's own call would;
+    // "sent" when a component answered.
+    if (query.starts_with("message ")) {
+        const std::string rest = query.substr(8);
+        const size_t blank = rest.find(' ');
+        if (blank == std::string::npos) return "";
+        const ObjectHandle h = e.find(rest.substr(0, blank));
+        return h && e.sendMessage(h, rest.substr(blank + 1)) ? "sent" : "";
+    }
     if (!query.starts_with("where ")) return "";
     const std::string name = query.substr(6);
     std::string out = "[";
@@ -95,7 +108,14 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
     EngineServices services;
     services.fileStore = folder;
-    services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+    // The web's real network once the publisher gave a client id; the simulation otherwise, and
+    // then nothing is loaded from anywhere. An ad holds the game at once, frames and sound.
+    if (!config.webAds.client.empty())
+        services.adNetwork = std::make_unique<H5AdNetwork>(config.webAdsOptions(), [](bool hold) {
+            game->held = hold;
+            if (game->engine) game->engine->audio().setPaused(hold);
+        });
+    else services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     services.urlOpener = createDesktopUrlOpener();
     services.sharing = std::make_unique<WebSharing>(shareAnswered);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
@@ -144,6 +164,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         });
     page::answerQueries(answer);
     page::runFrames([drawn = false](double interval) mutable {
+        if (game->held) return true;
         try {
             const bool going = game->loop->iterate(interval);
             if (!drawn && game->engine->drewLastFrame()) {
