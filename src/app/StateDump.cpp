@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
@@ -66,6 +67,7 @@ std::string dumpState(Engine& e) {
     // What a headless script needs to pass the gate: the question and the right answer's name.
     if (const GrownUpGate* g = GrownUpGate::Open(e))
         j["gate"] = {{"question", g->questionText}, {"answer", "GateAnswer" + std::to_string(g->rightAnswer)}};
+    j["configuration"] = appliedConfiguration(e);
     return j.dump(2) + "\n";
 }
 
