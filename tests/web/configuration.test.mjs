@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { root, startService, launch, firstFrame, state } from './browser.mjs';
@@ -35,7 +35,10 @@ function headlessConfiguration() {
   }
 }
 
-test('the page applies every value of a configuration as the headless runner does', async () => {
+// Skipped, saying so, until the release preset is built.
+const waiting = !existsSync(native) && `the desktop program is not built (${native}): build the release preset first`;
+
+test('the page applies every value of a configuration as the headless runner does', { skip: waiting }, async () => {
   const text = readFileSync(file, 'utf8');
   const page = await browser.context.newPage();
   await page.addInitScript((text) => {
