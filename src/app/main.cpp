@@ -82,6 +82,8 @@ int run(int argc, char** argv) {
     ZebAdsClient::service.appId = config.appId;
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
     engine.setImageDecoder(createImageDecoder());
+    // A window never waits for a picture; a headless run does, where the frame asks for it.
+    if (!options.headless) engine.setPictureLoading(PictureLoader::Pace::OnWorker);
     GoogleMobileAdsDemoScript::config = config.networkAds();
     GrownUpGate::beforeLinks = config.grownUpGateBeforeLinks;
     SharePopupScript::gameUrl = config.gameUrl;
