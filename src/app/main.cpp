@@ -98,6 +98,7 @@ int run(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::create_directories(options.dataDir, ignored);
         windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+        if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the
