@@ -166,24 +166,28 @@ std::optional<Failure> load(sqlite3* db, SettingsFile::Contents& contents) {
     }
 
     {
-        // Exactly key TEXT PRIMARY KEY and value without a declared type: any other affinity would
-        // quietly turn the numbers we write into text or the texts into numbers.
+        // Key TEXT PRIMARY KEY and value without a declared type: any other affinity would
+        // quietly turn the numbers we write into text or the texts into numbers. Columns beyond
+        // those two (a newer version's, another tool's) are left alone, as long as a row can
+        // be written without them: no NOT NULL without a default, no part of the primary key.
         Statement columns(db, "PRAGMA table_info(settings)");
         if (columns.prepared() != SQLITE_OK) return failureOf(db, columns.prepared());
         bool keyOk = false;
         bool valueOk = false;
-        int count = 0;
+        bool othersOk = true;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            ++count;
             const std::string column = columnText(columns.get(), 1);
             const std::string type = columnText(columns.get(), 2);
+            const bool notNull = sqlite3_column_int(columns.get(), 3) != 0;
+            const bool hasDefault = sqlite3_column_type(columns.get(), 4) != SQLITE_NULL;
             const int primaryKey = sqlite3_column_int(columns.get(), 5);
             if (equalsNoCase(column, "key")) keyOk = equalsNoCase(type, "TEXT") && primaryKey == 1;
-            if (equalsNoCase(column, "value")) valueOk = (type.empty() || equalsNoCase(type, "BLOB")) && primaryKey == 0;
+            else if (equalsNoCase(column, "value")) valueOk = (type.empty() || equalsNoCase(type, "BLOB")) && primaryKey == 0;
+            else othersOk = othersOk && primaryKey == 0 && (!notNull || hasDefault);
         }
         if (rc != SQLITE_DONE) return failureOf(db, rc);
-        if (count != 2 || !keyOk || !valueOk) return Failure{Fault::Corrupt, "the settings table has an unexpected layout"};
+        if (!keyOk || !valueOk || !othersOk) return Failure{Fault::Corrupt, "the settings table has an unexpected layout"};
     }
 
     Statement rows(db, "SELECT key, value FROM settings");
