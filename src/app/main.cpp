@@ -69,6 +69,8 @@ int run(int argc, char** argv) {
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     configureGame(engine, config);
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
+    // A window never waits for a picture; a headless run does, where the frame asks for it.
+    if (!options.headless) engine.setPictureLoading(PictureLoader::Pace::OnWorker);
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
@@ -79,6 +81,7 @@ int run(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::create_directories(options.dataDir, ignored);
         windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+        if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the
