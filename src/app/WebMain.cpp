@@ -6,24 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
+#include "app/Platforms.h"
 #include "app/StateDump.h"
-#include "game/SharePopupScript.h"
 #include "platform/Engine.h"
-#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
-#include "platform/ui/UIText.h"
-#include "platform/web/H5AdNetwork.h"
 #include "platform/web/Page.h"
-#include "platform/web/WebSharing.h"
-#include "scenes/Scenes.h"
 
 namespace {
 
@@ -90,13 +85,11 @@ std::string answer(const std::string& query) {
     return out + "]";
 }
 
-// The browser's later answer to a share, for the popup that asked, if it is still open.
-void shareAnswered(const ShareResult& result) {
-    Engine& e = *game->engine;
-    SharePopupScript* popup = e.component<SharePopupScript>(e.find("SharePopup"));
-    if (!popup) return;
-    popup->result = result;
-    if (auto* t = e.component<UIText>(popup->status)) t->text = result.message;
+// An ad of the web's network is up (or gone): the game stops at once, frames and sound, and
+// goes on from where it was.
+void holdForAd(bool hold) {
+    game->held = hold;
+    if (game->engine) game->engine->audio().setPaused(hold);
 }
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
@@ -106,20 +99,8 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
 
     game = new PageGame;
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
-    EngineServices services;
-    services.fileStore = folder;
-    // The web's real network once the publisher gave a client id; the simulation otherwise, and
-    // then nothing is loaded from anywhere. An ad holds the game at once, frames and sound.
-    if (!config.webAds.client.empty())
-        services.adNetwork = std::make_unique<H5AdNetwork>(config.webAdsOptions(), [](bool hold) {
-            game->held = hold;
-            if (game->engine) game->engine->audio().setPaused(hold);
-        });
-    else services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
-    services.urlOpener = createDesktopUrlOpener();
-    services.sharing = std::make_unique<WebSharing>(shareAnswered);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
-                                            std::move(services));
+                                            platformServices(Platform::Page, {kDataFolder, config, folder, holdForAd}));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
@@ -129,16 +110,11 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
     engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(
         kDataFolder, [&engine](const std::string& line) { engine.log().write(line); })));
-    registerGame(engine);
-    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
-    ZebAdsClient::service.appId = config.appId;
-    engine.setImageDecoder(createImageDecoder());
-    GoogleMobileAdsDemoScript::config = config.networkAds();
+    configureGame(engine, config);
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
-    engine.setCanvasMaker(createCanvas);
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;

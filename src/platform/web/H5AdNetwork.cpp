@@ -229,14 +229,14 @@ void H5AdNetwork::breakStep(int id, int step, const std::string& status) {
     if (step == 0 && !ad.began) {
         // The ad comes up the moment this returns: the game stops first.
         ad.began = true;
-        holdGame_(true);
+        if (holdGame_) holdGame_(true);
         ad.onAdLoaded.raise(ad, {});
         ad.onAdOpening.raise(ad, {});
     } else if ((step == 1 || step == 2) && ad.began && !ad.ended) {
         // adBreakDone without afterAd still lets the game go: it must never stay held.
         ad.ended = true;
         ad.onAdClosed.raise(ad, {});
-        holdGame_(false);
+        if (holdGame_) holdGame_(false);
     }
     if (step != 2) return;
     ad.done = true;
