@@ -212,6 +212,11 @@ nlohmann::ordered_json configJson(const Config& c) {
     ordered_json extras = ordered_json::object();
     for (const auto& [k, v] : ads.extras) extras[k] = v;
     j["adRequestExtras"] = std::move(extras);
+    j["webAdClient"] = c.webAds.client;
+    j["webAdScript"] = c.webAds.script;
+    j["webBannerAdSlot"] = c.webAds.bannerSlot;
+    j["webAdTest"] = c.webAds.test;
+    j["webAdFrequencyHint"] = c.webAds.frequencyHint;
     return j;
 }
 

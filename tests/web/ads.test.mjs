@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startService, launch, state, tap, waitFor, firstFrame } from './browser.mjs';
+import { root, startService, launch, state, tap, waitFor, firstFrame, giveConfig } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 const standin = readFileSync(join(root, 'tests/web/standin-adsbygoogle.js'), 'utf8');
@@ -48,31 +48,15 @@ async function inBrowser(body) {
   }
 }
 
-// The game's page, with `config` as its configuration file (given to the program on its command
-// line, as --config is on the desktop) when there is one. Every console line is kept in
-// page.lines, every address the page asked for in page.requests.
+// The game's page, with `config` as its configuration file when there is one. Every console
+// line is kept in page.lines, every address the page asked for in page.requests.
 async function open(context, config) {
   const page = await context.newPage();
   page.lines = [];
   page.requests = [];
   page.on('console', (m) => page.lines.push(m.text()));
   page.on('request', (r) => page.requests.push(r.url()));
-  if (config) {
-    await page.addInitScript((json) => {
-      let module;
-      Object.defineProperty(window, 'Module', {
-        configurable: true,
-        get() { return module; },
-        set(m) {
-          if (m !== module && m && Array.isArray(m.arguments)) {
-            m.arguments.push('--config', '/test-config.json');
-            m.preRun = [].concat(m.preRun || [], () => FS.writeFile('/test-config.json', json));
-          }
-          module = m;
-        },
-      });
-    }, JSON.stringify(config));
-  }
+  if (config) await giveConfig(page, JSON.stringify(config));
   await page.goto(service.origin + '/');
   await firstFrame(page);
   return page;

@@ -72,6 +72,26 @@ export async function openPage(context, origin, before, adService = origin) {
   return page;
 }
 
+// The program of `page` is given `text` as its configuration file, as a desktop is with --config.
+// The loader makes Module; before the program reads it, the file joins its arguments and its file
+// system. The program's own script sets Module again, to itself: that once is enough.
+export function giveConfig(page, text) {
+  return page.addInitScript((text) => {
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set(m) {
+        if (m !== module) {
+          m.arguments = [...(m.arguments || []), '--config', '/given-config.json'];
+          m.preRun = [...(m.preRun || []), () => m.FS_createDataFile('/', 'given-config.json', text, true, false)];
+        }
+        module = m;
+      },
+    });
+  }, text);
+}
+
 // Waits are for conditions, never for a fixed time, and generous: a machine with two busy
 // cores takes several times as long as a quiet one.
 const patience = 30000;

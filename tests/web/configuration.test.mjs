@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { root, startService, launch, firstFrame, state } from './browser.mjs';
+import { root, startService, launch, firstFrame, state, giveConfig } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 const native = process.env.SKYPOP_NATIVE_PROGRAM || join(root, 'build/release/skypop');
@@ -41,22 +41,7 @@ const waiting = !existsSync(native) && `the desktop program is not built (${nati
 test('the page applies every value of a configuration as the headless runner does', { skip: waiting }, async () => {
   const text = readFileSync(file, 'utf8');
   const page = await browser.context.newPage();
-  await page.addInitScript((text) => {
-    // The loader makes Module; before the program reads it, the file joins its arguments and
-    // its file system. The program's own script sets Module again, to itself: that once is enough.
-    let module;
-    Object.defineProperty(window, 'Module', {
-      configurable: true,
-      get: () => module,
-      set(m) {
-        if (m !== module) {
-          m.arguments = [...(m.arguments || []), '--config', '/every-setting.json'];
-          m.preRun = [...(m.preRun || []), () => m.FS_createDataFile('/', 'every-setting.json', text, true, false)];
-        }
-        module = m;
-      },
-    });
-  }, text);
+  await giveConfig(page, text);
   // No ad service in the address: the one the file names is the one that counts.
   await page.goto(service.origin + '/');
   await firstFrame(page);

@@ -156,7 +156,7 @@ public:
     const int id;
     bool made = false, awaiting = false, visible = false;
     bool placed = false;  // visible on the page as `visible` says
-    int pixels = -1;      // the strip's height it was last placed at
+    ScreenSize screen{0, 0};  // the canvas it was last placed on
 
 private:
     const std::string unit_;
@@ -261,12 +261,14 @@ void H5AdNetwork::frame(Engine& engine) {
     // Handlers may ask for more; those wait for the next frame.
     auto failures = std::exchange(failures_, {});
     for (auto& [ad, message] : failures) ad->onAdFailedToLoad.raise(*ad, {message});
-    const int pixels = smartBannerHeight(engine.screen());
+    // Placed again only when shown, hidden or the canvas changed: the page's layout is not free.
+    const ScreenSize screen = engine.screen();
     for (auto& b : banners_) {
-        if (!b->made || (b->placed == b->visible && b->pixels == pixels)) continue;
+        const bool same = b->screen.width == screen.width && b->screen.height == screen.height;
+        if (!b->made || (b->placed == b->visible && same)) continue;
         b->placed = b->visible;
-        b->pixels = pixels;
-        placeBanner(b->id, b->visible ? 1 : 0, pixels);
+        b->screen = screen;
+        placeBanner(b->id, b->visible ? 1 : 0, smartBannerHeight(screen));
     }
 }
 

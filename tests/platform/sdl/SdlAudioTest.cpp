@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/audio/SoundBank.h"
 #include "platform/audio/Synth.h"
 #include "platform/log/Log.h"
 #include "platform/sdl/SdlAudio.h"
@@ -55,6 +56,32 @@ TEST_F(SdlAudioTest, VoiceKeepsItsChannelUntilStopped) {
     EXPECT_EQ(audio->voiceChannel(music), ch);
     audio->stopVoice(music);
     EXPECT_FALSE(audio->voicePlaying(music));
+}
+
+// An ad over the game: every channel holds still where it is, a pop asked meanwhile is not
+// heard, music started meanwhile waits, and all of it goes on when let go; a device opened
+// while held (the sound device comes after the first picture) starts held.
+TEST_F(SdlAudioTest, HeldStillEverythingWaitsAndGoesOnWhenLetGo) {
+    const int music = audio->startVoice(kTone, true, 1);
+    const int ch = audio->voiceChannel(music);
+    // The mixer marks a channel paused with SDL's clock, which reads 0 in SDL's first millisecond.
+    SDL_Delay(2);
+    audio->setPaused(true);
+    EXPECT_EQ(Mix_Paused(ch), 1);
+    EXPECT_TRUE(audio->voicePlaying(music)) << "held, not over";
+    const int busy = Mix_Playing(-1);
+    audio->playOneShot(kTone, {}, 1);
+    EXPECT_EQ(Mix_Playing(-1), busy) << "no pop under the ad";
+    const int later = audio->startVoice(kTone, true, 1);
+    EXPECT_EQ(Mix_Paused(audio->voiceChannel(later)), 1);
+    audio->setPaused(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_TRUE(audio->voicePlaying(music));
+
+    SoundBank bank;
+    bank.device().setPaused(true);
+    bank.setDevice(std::make_unique<SilentAudio>());
+    EXPECT_TRUE(bank.device().paused());
 }
 
 TEST_F(SdlAudioTest, StaleVoiceIdLeavesTheNextVoiceAlone) {
