@@ -215,6 +215,27 @@ test('the pause rule asks for a "pause" break by its stored draw, and the game s
   await page.close();
 }));
 
+test('the game-over rule asks for a "next" break by its stored draw', () => inBrowser(async (context) => {
+  const page = await open(context, withStandin());
+  await toPlayScene(page);
+  let asks = 0, skips = 0;
+  for (let round = 0; round < 16 && (asks < 1 || skips < 1); round++) {
+    const before = (await state(page)).settings.goverLoad;
+    const breaks = await page.evaluate(() => window.standin.breaks.length);
+    assert.equal(await page.evaluate(() => Module.skypopQuery('message GoogleAd GameOverInsterstitialCall')), 'sent');
+    await page.waitForTimeout(200);
+    await waitFor('no ad up', async () => (await held(page)) === '');
+    const now = await page.evaluate(() => window.standin.breaks);
+    assert.equal(now.length - breaks, before === 1 ? 1 : 0, `round ${round}: the previous draw was ${before}`);
+    assert.ok([0, 1].includes((await state(page)).settings.goverLoad));
+    if (before === 1) {
+      asks++;
+      assert.deepEqual(now.at(-1), { type: 'next', name: 'game-over' });
+    } else skips++;
+  }
+  assert.ok(asks > 0 && skips > 0, `${asks} asked, ${skips} not`);
+}));
+
 test('a slow onReady: a break before it is the network\'s own notReady, one after it shows', () => inBrowser(async (context) => {
   const page = await open(context, withStandin({ webAdScript: networkOrigin + '/adsbygoogle.js?ready=4000' }));
   await toPlayScene(page);
