@@ -16,6 +16,7 @@
 #include "platform/Engine.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
@@ -92,7 +93,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     if (options.adService) config.adServiceBaseUrl = *options.adService;
 
     game = new PageGame;
-    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
+    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / dataFiles::kLog, kLogBytes);
     EngineServices services;
     services.fileStore = folder;
     services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);

@@ -17,6 +17,7 @@
 #include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlSharing.h"
 #include "platform/storage/Settings.h"
@@ -95,7 +96,7 @@ int run(int argc, char** argv) {
         // A window has no terminal to read: what went wrong is kept beside the settings.
         std::error_code ignored;
         std::filesystem::create_directories(options.dataDir, ignored);
-        windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+        windowLog = std::make_unique<RotatingLog>(options.dataDir / dataFiles::kLog, kWindowLogBytes);
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the

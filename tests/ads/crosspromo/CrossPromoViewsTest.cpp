@@ -183,17 +183,18 @@ TEST_F(CrossPromoViews, AnAdOfAnotherSchemeIsNeverOpened) {
     EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
 }
 
-TEST_F(CrossPromoViews, ADeadThumbnailsListenerGoesAtTheNextRaise) {
+TEST_F(CrossPromoViews, ALeftThumbnailTakesItsListenerWithIt) {
     writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
     loadAdsScene();
     EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
     engine->loadSceneNow("Plain");
-    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
+    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 0u);
     size_t before = ZebAdsClient::thumbAds.size();
     ZebAdsClient::ZebAdsRefresh.raise();
-    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 0u);
-    EXPECT_EQ(ZebAdsClient::thumbAds.size(), before) << "a dead thumbnail takes no ad";
-    ZebAdsClient::ZebAdsRefresh.raise();
+    EXPECT_EQ(ZebAdsClient::thumbAds.size(), before) << "a gone thumbnail takes no ad";
+    engine->add<ZebAdsClient>(engine->createObject("ZebAdsClient"));
+    engine->flushStarts();
+    EXPECT_EQ(count("No Zeb Ads Event Listeners"), 1u) << "the ads scene's client found its thumbnails; this one finds none";
 }
 
 // ---- the full-screen ad -------------------------------------------------------------------------
