@@ -62,7 +62,11 @@ json parseCatalogue(const std::string& text) {
 }
 
 json readCatalogue(const SafeFolder& folder, const std::string& rel) {
-    if (folder.kind(rel) != SafeFolder::Kind::File) throw std::runtime_error("The catalogue has no Ads.json");
+    uint64_t size = 0;
+    if (folder.kind(rel, &size) != SafeFolder::Kind::File) throw std::runtime_error("The catalogue has no Ads.json");
+    if (size > ZebAdsClient::kMaxCatalogueJsonBytes)
+        throw std::runtime_error("Ads.json is " + std::to_string(size) + " bytes, more than the " +
+                                 std::to_string(ZebAdsClient::kMaxCatalogueJsonBytes) + " a catalogue may have");
     return parseCatalogue(folder.readFile(rel, ZebAdsClient::kMaxCatalogueJsonBytes));
 }
 

@@ -13,6 +13,8 @@ namespace sky {
 class ZebThumbAd final : public ComponentOf<ZebThumbAd> {
 public:
     void start() override;
+    // Shows the picture once it is decoded, off the frame.
+    void update() override;
     // A thumbnail that is gone takes its listener with it, so a later scene without thumbnails
     // finds the event with no listener.
     void onDestroy() override;
@@ -32,7 +34,9 @@ public:
     Vec2 size{0, 0};
 
 private:
+    void showPicture();
     ZebAdsClient::AdRef adInfo;
+    bool pictureDue_ = false;  // adInfo's picture is still being decoded
     // This thumbnail's listener of ZebAdsRefresh; a copy of the component registers its own.
     // The listener holds `alive` weakly: a component dropped with its engine, which tells it
     // nothing, leaves a listener that only removes itself.

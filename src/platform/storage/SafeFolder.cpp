@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/storage/RegularFile.h"
 
 namespace sky {
 
@@ -61,29 +64,16 @@ std::vector<std::string> listFolder(int fd) {
     return names;
 }
 
-SafeFolder::Kind kindAt(int dirFd, const char* name) {
+SafeFolder::Kind kindAt(int dirFd, const char* name, uint64_t* bytes = nullptr) {
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return SafeFolder::Kind::None;
+    if (bytes) *bytes = uint64_t(st.st_size);
     if (S_ISREG(st.st_mode)) return SafeFolder::Kind::File;
     if (S_ISDIR(st.st_mode)) return SafeFolder::Kind::Folder;
     return SafeFolder::Kind::Other;
 }
 
 }  // namespace
-
-int openRegularFileAt(int dirFd, const char* name) {
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 SafeFolder::Parent::~Parent() {
     if (owned && fd >= 0) ::close(fd);
@@ -127,37 +117,21 @@ SafeFolder::Parent SafeFolder::parentOf(std::string_view rel, bool create) const
     return out;
 }
 
-SafeFolder::Kind SafeFolder::kind(std::string_view rel) const {
+SafeFolder::Kind SafeFolder::kind(std::string_view rel, uint64_t* bytes) const {
     if (parts(rel).empty()) return Kind::Folder;
     Parent at = parentOf(rel, false);
-    return at.fd < 0 ? Kind::None : kindAt(at.fd, at.leaf.c_str());
-}
-
-int SafeFolder::openForReading(std::string_view rel) const {
-    Parent at = parentOf(rel, false);
-    if (at.fd < 0) return -1;
-    return openRegularFileAt(at.fd, at.leaf.c_str());
+    return at.fd < 0 ? Kind::None : kindAt(at.fd, at.leaf.c_str(), bytes);
 }
 
 std::string SafeFolder::readFile(std::string_view rel, uint64_t maxBytes) const {
     const std::string name(rel);
-    const int fd = openForReading(rel);
-    if (fd < 0) throw std::runtime_error(name + " can't be read (" + std::strerror(errno) + ")");
-    std::string bytes;
-    char buffer[16384];
-    int code = 0;
-    while (bytes.size() <= maxBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) code = errno;
-        if (n <= 0) break;
-        bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    if (code != 0) throw std::runtime_error(name + " can't be read (" + std::strerror(code) + ")");
-    if (bytes.size() > maxBytes)
-        throw std::runtime_error(name + " is more than the " + std::to_string(maxBytes) + " bytes it may have");
-    return bytes;
+    Parent at = parentOf(rel, false);
+    std::string error;
+    std::optional<std::string> text;
+    if (at.fd < 0) error = name + ": " + std::strerror(errno);
+    else text = readRegularFileAt(at.fd, at.leaf, O_NOFOLLOW, size_t(maxBytes), error);
+    if (!text) throw std::runtime_error(name + " can't be read (" + error + ")");
+    return *text;
 }
 
 void SafeFolder::writeFile(std::string_view rel, std::string_view bytes) const {

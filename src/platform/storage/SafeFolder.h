@@ -13,11 +13,6 @@
 
 namespace sky {
 
-// Opens `name` in the folder `dirFd` (AT_FDCWD: the working folder) for reading, only when it
-// is a regular file: a link is not followed, and a named pipe or a device neither blocks the
-// open nor is read. -1 with errno set otherwise (ELOOP for a link, EINVAL for the rest).
-int openRegularFileAt(int dirFd, const char* name);
-
 class SafeFolder {
 public:
     enum class Kind { None, File, Folder, Other };  // Other: a link, a pipe, a device
@@ -34,11 +29,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
     int fd() const { return fd_; }
 
-    // What stands at `rel`; None also when a part of the way is no folder.
-    Kind kind(std::string_view rel) const;
-    // A descriptor to read `rel` (openRegularFileAt), or -1 with errno.
-    int openForReading(std::string_view rel) const;
-    // The whole of `rel` when it is a regular file of at most `maxBytes`; throws
+    // What stands at `rel`; None also when a part of the way is no folder. `bytes`, when
+    // given, gets its size.
+    Kind kind(std::string_view rel, uint64_t* bytes = nullptr) const;
+    // The whole of `rel` when it is a regular file of at most `maxBytes` (a link is not
+    // followed, and a pipe or a device does not block: RegularFile.h); throws
     // std::runtime_error naming it otherwise.
     std::string readFile(std::string_view rel, uint64_t maxBytes) const;
     // Writes `rel` whole: into REL.part, made new (whatever stood there removed, not followed),
