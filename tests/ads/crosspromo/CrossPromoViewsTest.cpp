@@ -7,7 +7,7 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
 #include "game/BalloonSpawner.h"
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/input/Collider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIButton.h"
