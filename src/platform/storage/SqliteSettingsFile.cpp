@@ -365,7 +365,7 @@ std::optional<Failure> SqliteSettingsFile::raise(const std::string& key, int val
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(rc);
     std::optional<Value> stored = rc == SQLITE_ROW ? columnValue(select_, 0) : std::nullopt;
     sqlite3_reset(select_);
-    if (const auto number = stored ? intValue(*stored) : std::nullopt; number && *number >= value) {
+    if (recordStands(stored ? &*stored : nullptr, value)) {
         standing.insert_or_assign(key, std::move(*stored));
         return std::nullopt;
     }
