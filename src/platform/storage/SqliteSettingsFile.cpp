@@ -322,7 +322,8 @@ std::optional<Failure> SqliteSettingsFile::write(const std::vector<Change>& chan
     if (db_ == nullptr) return Failure{closedBy_, "no settings file is open"};
     sqlite3_busy_timeout(db_, waitMs);
     auto failure = writeAll(changes, standing);
-    if (!failure) store_->committed();
+    // The name SQLite has the file under, which a rescue may have moved from file_.
+    if (!failure) store_->committed(sqlite3_db_filename(db_, "main"));
     return failure;
 }
 
