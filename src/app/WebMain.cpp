@@ -15,6 +15,7 @@
 #include "app/StateDump.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
@@ -98,7 +99,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     if (options.adService) config.adServiceBaseUrl = *options.adService;
 
     game = new PageGame;
-    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
+    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / dataFiles::kLog, kLogBytes);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
                                             platformServices(Platform::Page, {kDataFolder, config, folder, holdForAd}));
     Engine& engine = *game->engine;
