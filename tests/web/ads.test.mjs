@@ -108,6 +108,8 @@ test('the start rule is an ad break: the game is held still and silent from befo
             getComputedStyle(document.querySelector('ins.adsbygoogle')).visibility];
   });
   assert.deepEqual(strip, [960 - 75, 960, 540, 960, 'visible']);
+  // A finger in the strip lands on the network's unit, not on the game.
+  assert.equal(await page.evaluate(() => document.elementFromPoint(270, 950).closest('ins')?.className), 'adsbygoogle skypop-banner');
   assert.equal(await page.evaluate(() => Module.skypopQuery('where BannerAd')), '[]');
   assert.equal((await state(page)).settings.msLoad, undefined, 'the very first start asks for none');
   assert.deepEqual(await page.evaluate(() => window.standin.breaks), []);
@@ -168,6 +170,21 @@ test('each breakStatus: an ad seen opens and closes, any other is a failed load 
   }
   assert.equal(await page.evaluate(() => window.standin.breaks.length), statuses.length, 'one break each, none again');
   await page.close();
+}));
+
+test('a display unit left unfilled is the banner\'s failed load; without a unit there is no banner at all', () => inBrowser(async (context) => {
+  const cases = [['unfilled', withStandin(), 'unfilled', 1],
+                 ['no unit', withStandin({ webBannerAdSlot: '' }), 'no display unit for the banner in the configuration', 0]];
+  for (const [name, config, message, units] of cases) {
+    const page = await open(context, config);
+    await page.evaluate(() => { window.standin.banner = 'unfilled'; });
+    await toPlayScene(page);
+    await seen(page, 'HandleFailedToReceiveAd event received with message: ' + message);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('ins').length), units, name);
+    assert.equal(await page.evaluate(() => Module.skypopQuery('where BannerAd')), '[]', 'never a test banner');
+    assert.equal(lineCount(page, 'HandleAdLoaded event received.'), 0, name);
+    await page.close();
+  }
 }));
 
 test('a break asked while another runs fails at once; the first, when it comes, acts on the newer one', () => inBrowser(async (context) => {
