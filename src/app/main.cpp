@@ -107,10 +107,7 @@ int run(int argc, char** argv) {
                   << printable(reason) << ")\n";
     });
 
-    if (options.headless) {
-        engine.loadSceneNow(options.scene);
-        return runHeadless(engine, options, script, logFile.get());
-    }
+    if (options.headless) return runHeadless(engine, options, script, logFile.get());
     WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
     window.scaleToDisplay = !options.sizeGiven;
     window.noDisplayMessage = [&](const std::string& reason) {

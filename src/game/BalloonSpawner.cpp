@@ -1,6 +1,7 @@
 #include "game/BalloonSpawner.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "game/BalloonScript.h"
 #include "game/GameManager.h"
@@ -162,11 +163,12 @@ void BalloonSpawner::TimedBombBalloon() {
     if (specialComes(bombBalloon)) SpawnBombBalloon();
 }
 
-// A record beyond the row (left by an old version that overflowed) shows as the full row.
-int BalloonSpawner::storedBest() const { return std::min(engine().settings().getInt("MaxScore", 0), scoreLimit); }
+int BalloonSpawner::storedBest() const { return engine().settings().getInt("MaxScore", 0); }
 
 void BalloonSpawner::AddScore(int newScore) {
-    score = int(std::clamp<int64_t>(int64_t(score) + newScore, 0, scoreLimit));
+    // The score has no bound of its own; the doubling balloon would still carry it past what an
+    // int holds (and round to a negative record) after some thirty doublings, so it stops there.
+    score = int(std::clamp<int64_t>(int64_t(score) + newScore, INT_MIN, INT_MAX));
     RefreshDisplays();
     // Another copy of the game may have set a higher record since, or the file may only now have
     // become readable: that record is the one to beat and to show.

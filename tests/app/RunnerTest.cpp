@@ -1,6 +1,7 @@
 // The program itself, run headless as a user or a script would run it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -228,7 +229,7 @@ TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
+TEST_F(Runner, ARecordBeyondWhatTheGameCountsReadsAsTheLargestIntAndStays) {
     const std::filesystem::path data = dir / "data";
     ASSERT_EQ(run("--headless --frames 3 --data-dir " + data.string()), 0);
     auto exec = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
@@ -249,7 +250,7 @@ TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
         << err();
     const auto dump = nlohmann::json::parse(readAll(dir / "s.json"));
     EXPECT_GT(dump["game"]["score"], 0) << "a record was played for";
-    EXPECT_EQ(dump["game"]["maxScore"], 99999);
+    EXPECT_EQ(dump["game"]["maxScore"], INT_MAX);
     EXPECT_TRUE(dump["settings"].contains("MaxScore")) << dump["settings"];
     long long stored = 0;
     exec("SELECT value FROM settings WHERE key = 'MaxScore'", [&](sqlite3_stmt* st) { stored = sqlite3_column_int64(st, 0); });

@@ -148,11 +148,9 @@ TEST_F(PlayScene, BestScoreIsStoredTheMomentItIsPassedAndSurvivesARestart) {
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
 }
 
-TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
-    engine->settings().setInt("MaxScore", INT_MAX);  // what the overflowing version left behind
-    engine->settings().save();
+TEST_F(PlayScene, TheScoreHasNoBoundButWhatAnIntHolds) {
     load();
-    EXPECT_EQ(spawner->maxScore, 99999) << "a record beyond the row shows as the full row";
+    EXPECT_EQ(spawner->maxScore, 0);
     dismissOverlay();
     spawner->AddScore(5);
     for (int pop = 0; pop < 40; ++pop) {
@@ -164,12 +162,16 @@ TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
         const int before = spawner->score;
         tapWorld(engine->worldPosition(sm));
         runFor(0.2);
-        ASSERT_EQ(spawner->score, std::min(2 * before, 99999)) << "pop " << pop;
+        ASSERT_EQ(spawner->score, int(std::min<int64_t>(2 * int64_t(before), INT_MAX))) << "pop " << pop;
+        if (pop == 15) {
+            EXPECT_EQ(spawner->score, 5 << 16) << "past five digits: 327680";
+            EXPECT_EQ(engine->settings().getInt("MaxScore"), 5 << 16) << "and stored as it is";
+        }
     }
-    EXPECT_EQ(spawner->score, 99999);
+    EXPECT_EQ(spawner->score, INT_MAX) << "the doubling stops at what an int holds, never negative";
     spawner->AddScore(INT_MAX);
-    EXPECT_EQ(spawner->score, 99999);
-    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX) << "the old record is not lowered either";
+    EXPECT_EQ(spawner->score, INT_MAX);
+    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX);
 }
 
 // A second connection to the settings file, as another copy of the game or a tool would hold.
