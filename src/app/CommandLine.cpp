@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/Files.h"
+#include "platform/random/Random.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/text/NumberText.h"
@@ -52,6 +53,8 @@ std::string usageText() {
            "      F11 switches between the whole screen and a window\n"
            "environment: " + std::string(kAssetFolderVariable) + "=DIR reads the game's art from DIR\n";
 }
+
+std::string seedLine(uint64_t seed) { return "Seed " + std::to_string(seed) + " (--seed plays this game again)"; }
 
 std::string versionText() { return "skypop " SKYPOP_VERSION_TEXT "\n"; }
 
@@ -138,6 +141,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                                    {o.liveNetwork, "--live-network"}, {bool(o.clock), "--clock"}})
             if (given) throw UsageError(std::string(name) + ": only with --headless");
     }
+    // A window or a page plays a new game at every start (a child would learn a fixed one, and
+    // the stored coin tosses would always fall the same way); headless runs are repeatable.
+    if (!o.headless && !o.seedGiven) o.seed = Random::freshSeed();
     if (o.logFile) checkOutputPath(*o.logFile, "--log", o.dataDir);
     if (o.dumpState) checkOutputPath(*o.dumpState, "--dump-state", o.dataDir);
     return o;

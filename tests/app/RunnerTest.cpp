@@ -291,19 +291,49 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
-    // No display at all: the window cannot open, but the scene has started and said so.
+TEST_F(Runner, WithNoDisplayTheWindowBuildSaysSoAndWritesNothing) {
     const std::string data = (dir / "data").string();
     for (const char* driver : {"", "SDL_VIDEODRIVER= "}) {
-        std::filesystem::remove_all(data);
         const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
         const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --scene Main --data-dir " + data + " 2>" +
                                 (dir / "err").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "no display, whatever an empty SDL_VIDEODRIVER says: " << driver << err();
-        EXPECT_EQ(readAll(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
+        EXPECT_NE(err().find("no display"), std::string::npos) << err();
+        EXPECT_FALSE(std::filesystem::exists(data)) << "no settings, no log";
     }
+}
+
+// Needs a display: a window run logs into the data folder, with the seed it drew, and the next
+// start draws another one. The window is closed as a desktop closes it, by SIGTERM.
+TEST_F(Runner, AWindowLogsIntoTheDataFolderWithAFreshSeedAtEveryStart) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto seeds = [&](const std::string& extra) {
+        const std::string cmd = "timeout -s TERM 1 " + std::string(SKYPOP_BINARY) + " --scene Main --size 90x160" + extra +
+                                " --data-dir " + (dir / "data").string() + " 2>" + (dir / "err").string();
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        std::vector<std::string> found;
+        std::istringstream log(readAll(dir / "data" / "skypop.log"));
+        for (std::string line; std::getline(log, line);)
+            if (line.starts_with("Seed ")) found.push_back(line);
+        return found;
+    };
+    seeds("");
+    const auto two = seeds("");
+    ASSERT_EQ(two.size(), 2u) << readAll(dir / "data" / "skypop.log");
+    EXPECT_NE(two[0], two[1]);
+    EXPECT_NE(readAll(dir / "data" / "skypop.log").find("\nPlaying\n"), std::string::npos);
+    EXPECT_EQ(seeds(" --seed 5").size(), 2u) << "a seed that was given is not logged again";
+}
+
+TEST(CommandLine, AWindowOrAPageDrawsAFreshSeedAndHeadlessKeepsItsDefault) {
+    const Options a = parseCommandLine({}), b = parseCommandLine({});
+    EXPECT_FALSE(a.seedGiven);
+    EXPECT_NE(a.seed, b.seed);
+    EXPECT_EQ(parseCommandLine({"--headless", "--frames", "1"}).seed, 1u);
+    EXPECT_EQ(parseCommandLine({"--seed", "7"}).seed, 7u);
+    EXPECT_EQ(seedLine(7), "Seed 7 (--seed plays this game again)");
 }
 
 TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
