@@ -6,6 +6,7 @@
 #include "game/BalloonScript.h"
 #include "game/GameManager.h"
 #include "platform/Engine.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -91,12 +92,18 @@ void BalloonSpawner::SpawnBalloon() {
     SpawnSimpleBalloon();
 }
 
-// The bottom corners of the view, where new balloons come in.
+// The bottom corners of the play field, where new balloons come in: the view's, raised to the
+// top of the banner strip along the bottom. Balloons that rose from under the banner drew a
+// child's taps onto the ad; they start clear of it instead, their bottom edge on the strip's
+// top, and the banner gets only the taps meant for it.
 bool BalloonSpawner::bottomEdge(Vec3& lo, Vec3& hi) const {
     Camera* cam = engine().mainCamera();
     if (!cam) return false;
     lo = cam->viewportToWorld({0, 0, 0});
     hi = cam->viewportToWorld({1, 0, 0});
+    const float strip = float(smartBannerHeight(engine().screen())) / cam->pixelsPerUnit();
+    lo.y += strip;
+    hi.y += strip;
     return true;
 }
 
@@ -110,7 +117,7 @@ void BalloonSpawner::SpawnSimpleBalloon() {
     float w = r ? r->bounds().width() : 0, h = r ? r->bounds().height() : 0;
     float x = e.random().range(left + w * 0.5f, right - w * 0.5f);
     bool challenge = isChallangeMode;
-    ObjectHandle copy = e.instantiate(balloon[size_t(i)], {x, bottom - h * 0.5f, 0});
+    ObjectHandle copy = e.instantiate(balloon[size_t(i)], {x, bottom + h * 0.5f, 0});
     if (!challenge) return;
 
     // Challenge mode: after two spawns that were not of the target kind, the next one becomes it.
@@ -136,7 +143,7 @@ void BalloonSpawner::spawnSpecial(ObjectHandle tpl) {
     if (!r || !bottomEdge(lo, hi)) return;
     Bounds b = r->bounds();
     float x = e.random().range(lo.x + 0.3f + b.width() * 0.5f, hi.x - 0.3f - b.width() * 0.5f);
-    e.instantiate(tpl, {x, lo.y - b.height() * 0.5f, 0});
+    e.instantiate(tpl, {x, lo.y + b.height() * 0.5f, 0});
 }
 
 void BalloonSpawner::SpawnTenPlusBalloon() { spawnSpecial(plusTenBalloon); }

@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "support/TimersTestAccess.h"
 #include "game/GameTest.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/render/Camera.h"
 #include "support/SettingsProbe.h"
 
@@ -252,7 +253,7 @@ TEST_F(PlayScene, QuittingStoresMsLoad) {
 // Placement in a view from -5 to 5 (a square screen), with templates of known width.
 class Placement : public EngineTest {};
 
-TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
+TEST_F(Placement, NewBalloonsStartStandingOnTheBannerStripWithinTheViewsEdges) {
     Sprite wide = engine->sprites().add({"wide", "", 200, 300, 100, false});  // 2 x 3 units
     BalloonSpawner* spawner = nullptr;
     engine->registerScene("P", [&](Engine& e) {
@@ -276,9 +277,11 @@ TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
     }
     auto all = engine->findAllWithTag("balloon");
     ASSERT_EQ(all.size(), 800u);
+    const float strip = float(smartBannerHeight(engine->screen())) / engine->mainCamera()->pixelsPerUnit();
+    ASSERT_GT(strip, 0.1f);
     for (size_t i = 0; i < all.size(); ++i) {
         Vec3 p = engine->worldPosition(all[i]);
-        EXPECT_FLOAT_EQ(p.y, -6.5f);
+        EXPECT_FLOAT_EQ(p.y, -5 + strip + 1.5f) << "the bottom edge on the strip's top";
         float& lo = i % 2 == 0 ? simpleMin : specialMin;
         float& hi = i % 2 == 0 ? simpleMax : specialMax;
         lo = std::min(lo, p.x);
