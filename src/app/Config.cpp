@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <stdexcept>
 
 #include "app/CommandLine.h"
@@ -41,15 +42,16 @@ std::optional<AdDate> calendarDate(const std::string& s) {
     return d;
 }
 
-// The id goes into the catalogue request's query as it is, so it may hold nothing that would
-// change the query: only the characters a URL never escapes, and not so many that a request
-// line grows past what a server takes.
+// The id goes into the catalogue request's query as it is, and names the archive on the
+// publisher's server, so it may hold nothing that would change the query or the file's name:
+// the characters a URL never escapes, not a dot first, at most kMaxAppIdBytes. The same
+// pattern (packaging/app-id.regex) is what publish.py and the nginx configuration take, so an
+// id the game asks for can always be published.
 void checkAppId(const std::string& place, const std::string& id) {
     if (id.size() > kMaxAppIdBytes)
         throw UsageError(place + ": 'appId' may be at most " + std::to_string(kMaxAppIdBytes) + " characters");
-    for (unsigned char ch : id)
-        if (!std::isalnum(ch) && ch != '-' && ch != '.' && ch != '_' && ch != '~')
-            throw UsageError(place + ": 'appId' may hold only letters, digits and -._~ ('" + printable(id) + "')");
+    if (!isAppId(id))
+        throw UsageError(place + ": 'appId' may hold only letters, digits and -._~, not a '.' first ('" + printable(id) + "')");
 }
 
 // The ad network's keys, with types of their own. Targeting keys take null for "not set".
@@ -141,6 +143,11 @@ Config loadConfig(const std::filesystem::path& file) {
     // Empty: the game downloads no ads.
     if (!c.adServiceBaseUrl.empty()) checkAdServiceAddress(file.string() + ": 'adServiceBaseUrl'", c.adServiceBaseUrl);
     return c;
+}
+
+bool isAppId(const std::string& id) {
+    static const std::regex rule(SKYPOP_APP_ID_RULE);
+    return std::regex_match(id, rule);
 }
 
 void checkAdServiceAddress(const std::string& place, const std::string& url) {

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ConfigAdServicePortTooHigh", "--headless --frames 3 --config DIR/bad.txt",
                                "{\"adServiceBaseUrl\": \"https://example.com:65536\"}", "bad.txt: 'adServiceBaseUrl'"},
                       BadInput{"AppIdWithAQuery", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"a&id=b\"}",
-                               "bad.txt: 'appId' may hold only letters, digits and -._~"},
+                               "bad.txt: 'appId' may hold only letters, digits and -._~, not a '.' first"},
                       BadInput{"AppIdWithASpace", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sky pop\"}", "bad.txt: 'appId'"},
                       BadInput{"AppIdNotAscii", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sk\u00fdpop\"}", "bad.txt: 'appId'"},
                       BadInput{"ConfigAdServiceWithoutHost", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"https://\"}",
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ControlBytesEscaped", "--headless --frames 3 --script DIR/bad.txt", "1 tap\x1b[2J 1 1\n", "'tap\\x1b[2J'"}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
 
-TEST_F(Runner, AnAppIdIsTakenUpTo256CharactersOfLettersDigitsAndMarks) {
-    const std::string longest(256, 'a');
+TEST_F(Runner, AnAppIdIsTakenUpTo64CharactersOfLettersDigitsAndMarks) {
+    const std::string longest(64, 'a');
     struct Case {
         std::string id;
         int status;
@@ -135,7 +135,7 @@ TEST_F(Runner, AnAppIdIsTakenUpTo256CharactersOfLettersDigitsAndMarks) {
         EXPECT_EQ(run("--headless --frames 3 --data-dir " + (dir / "data").string() + " --config " + (dir / "c.json").string()),
                   c.status) << c.id.size() << err();
         if (c.status == 2) {
-            EXPECT_NE(err().find("'appId' may be at most 256 characters"), std::string::npos) << err();
+            EXPECT_NE(err().find("'appId' may be at most 64 characters"), std::string::npos) << err();
         }
     }
 }
