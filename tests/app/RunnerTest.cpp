@@ -18,6 +18,7 @@
 #include "app/Config.h"
 #include "support/CaseName.h"
 #include "support/ProgramRun.h"
+#include "support/ReadAll.h"
 
 namespace sky::test {
 namespace {
@@ -325,6 +326,24 @@ TEST_F(Runner, AWindowLogsIntoTheDataFolderWithAFreshSeedAtEveryStart) {
     EXPECT_NE(two[0], two[1]);
     EXPECT_NE(readAll(dir / "data" / "skypop.log").find("\nPlaying\n"), std::string::npos);
     EXPECT_EQ(seeds(" --seed 5").size(), 2u) << "a seed that was given is not logged again";
+}
+
+// The manual page names every option a window takes (headless runs point to --help there) and
+// every file the game keeps.
+TEST(ManualPage, NamesEveryWindowOptionAndEveryFileInTheDataFolder) {
+    const std::string page = readAll(SKYPOP_SOURCE_DIR "/packaging/skypop.6");
+    const std::string usage = usageText();
+    const std::string firstLine = usage.substr(0, usage.find('\n'));
+    for (size_t at = 0; (at = firstLine.find("--", at)) != std::string::npos;) {
+        const size_t end = firstLine.find_first_of(" ]", at);
+        std::string option = firstLine.substr(at, end - at), escaped;
+        for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(page.find(".BI " + escaped) != std::string::npos || page.find(".B " + escaped) != std::string::npos)
+            << option;
+        at = end;
+    }
+    for (const char* file : {"settings.db", "skypop.log", "skypop.log.1", "analytics.jsonl", "Ads.json", "skypop.json"})
+        EXPECT_NE(page.find(file), std::string::npos) << file;
 }
 
 TEST(CommandLine, AWindowOrAPageDrawsAFreshSeedAndHeadlessKeepsItsDefault) {
