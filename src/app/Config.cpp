@@ -45,13 +45,14 @@ std::optional<AdDate> calendarDate(const std::string& s) {
 
 // The id goes into the catalogue request's query as it is, and names the archive on the
 // publisher's server, so it may hold nothing that would change the query or the file's name:
-// the characters a URL never escapes, not a dot first, at most kMaxAppIdBytes. The same
+// the characters a URL never escapes, not a dot first, at most kMaxAppIdBytes (or none: a
+// configuration without an id asks for the service's empty one, as it always did). The same
 // pattern (packaging/app-id.regex) is what publish.py and the nginx configuration take, so an
 // id the game asks for can always be published.
 void checkAppId(const std::string& place, const std::string& id) {
     if (id.size() > kMaxAppIdBytes)
         throw UsageError(place + ": 'appId' may be at most " + std::to_string(kMaxAppIdBytes) + " characters");
-    if (!isAppId(id))
+    if (!id.empty() && !isAppId(id))
         throw UsageError(place + ": 'appId' may hold only letters, digits and -._~, not a '.' first ('" + printable(id) + "')");
 }
 
