@@ -9,6 +9,7 @@
 
 #include "ads/network/GoogleMobileAdsDemoScript.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/adnet/WebAdsOptions.h"
 
 namespace sky {
 
@@ -26,6 +27,14 @@ struct Config {
     bool grownUpGateBeforeLinks = true;  // the ads' addresses wait behind the grown-up gate
     AdTargeting adRequest;                  // what every ad request carries
     SimulatedAdNetwork::Options adNetwork;  // how the network we ship behaves
+    WebAdsOptions webAds;                   // the browser's real network, when a client id is given
+
+    // The web network's options, tagged child-directed when the requests are.
+    WebAdsOptions webAdsOptions() const {
+        WebAdsOptions o = webAds;
+        o.childDirected = adRequest.childDirectedTreatment.value_or(false);
+        return o;
+    }
 
     NetworkAdsConfig networkAds() const { return {bannerAdUnitId, interstitialAdUnitId, adRequest}; }
 };

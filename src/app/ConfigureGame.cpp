@@ -2,8 +2,8 @@
 
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "ads/network/GoogleMobileAdsDemoScript.h"
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/sdl/Desktop.h"

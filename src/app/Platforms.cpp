@@ -7,6 +7,7 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlSharing.h"
 #if defined(__EMSCRIPTEN__)
+#include "platform/web/H5AdNetwork.h"
 #include "platform/web/WebSharing.h"
 #endif
 
@@ -32,7 +33,11 @@ EngineServices windowServices(const ServiceInputs& in) {
 EngineServices pageServices(const ServiceInputs& in) {
     EngineServices s;
     s.fileStore = in.fileStore;
-    s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+    // The web's real network once the publisher gave a client id; the simulation otherwise, and
+    // then nothing is loaded from anywhere.
+    if (!in.config.webAds.client.empty())
+        s.adNetwork = std::make_unique<H5AdNetwork>(in.config.webAdsOptions(), in.holdForAd);
+    else s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     s.urlOpener = createDesktopUrlOpener();  // window.open, in the tap's frame
     s.sharing = std::make_unique<WebSharing>();
     return s;

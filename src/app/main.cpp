@@ -16,6 +16,7 @@
 #include "app/Script.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 
@@ -104,7 +105,7 @@ int run(int argc, char** argv) {
             // A window has no terminal to read: what went wrong is kept beside the settings.
             std::error_code ignored;
             std::filesystem::create_directories(options.dataDir, ignored);
-            windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+            windowLog = std::make_unique<RotatingLog>(options.dataDir / dataFiles::kLog, kWindowLogBytes);
             if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
             engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
         }

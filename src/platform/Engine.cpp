@@ -8,6 +8,7 @@
 #include "platform/object/TransformMath.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SqliteSettingsFile.h"
 #include "platform/ui/UIText.h"
@@ -31,7 +32,7 @@ Engine::~Engine() {
 Settings& Engine::settings() {
     if (!settings_)
         settings_ = std::make_unique<Settings>(
-            std::make_unique<SqliteSettingsFile>(options_.dataDir / "settings.db", fileStore_), log_);
+            std::make_unique<SqliteSettingsFile>(options_.dataDir / dataFiles::kSettings, fileStore_), log_);
     return *settings_;
 }
 
