@@ -201,6 +201,11 @@ nlohmann::ordered_json configJson(const Config& c) {
     j["adNetworkDelaySeconds"] = c.adNetwork.delaySeconds;
     j["adNetworkFill"] = c.adNetwork.fill;
     j["adNetworkErrorMessage"] = c.adNetwork.errorMessage;
+    j["webAdClient"] = c.webAds.client;
+    j["webAdScript"] = c.webAds.script;
+    j["webBannerAdSlot"] = c.webAds.bannerSlot;
+    j["webAdTest"] = c.webAds.test;
+    j["webAdFrequencyHint"] = c.webAds.frequencyHint;
     const AdTargeting& ads = c.adRequest;
     j["adRequestTestDevices"] = ads.testDevices;
     j["adRequestKeywords"] = ads.keywords;

@@ -42,6 +42,11 @@ struct Config {
 // Throws UsageError naming the file for unreadable JSON, unknown keys, values of the wrong type
 // or an app id that would not go into a request's query unchanged.
 Config loadConfig(const std::filesystem::path& file);
+// The keys of each ad network's own settings; a run applies only those of the network it runs.
+inline constexpr const char* kSimulatedAdNetworkKeys[] = {"adNetworkDelaySeconds", "adNetworkFill",
+                                                         "adNetworkErrorMessage"};
+inline constexpr const char* kWebAdNetworkKeys[] = {"webAdClient", "webAdScript", "webBannerAdSlot", "webAdTest",
+                                                    "webAdFrequencyHint"};
 // The configuration as a file would hold it, every key given: loadConfig of this text gives `c`.
 nlohmann::ordered_json configJson(const Config& c);
 // The ad service's address, from the command line or a configuration file: UsageError naming

@@ -16,6 +16,7 @@
 #include "app/Script.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/Files.h"
 #include "support/CaseName.h"
 #include "support/ProgramRun.h"
 #include "support/ReadAll.h"
@@ -366,15 +367,28 @@ TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
 }
 
 // What configureGame applied, as the run's dump shows it, is every key of the file the run
-// read: the shipped one, found without a flag, and one that changes every default.
+// read (but the browser's ad network's, which a desktop never runs): the shipped one, found
+// without a flag, and one that changes every other default.
 TEST_F(Runner, TheGameRunsWithEveryValueOfItsConfiguration) {
     for (const char* file : {SKYPOP_ASSET_DIR "/skypop.json", SKYPOP_SOURCE_DIR "/tests/app/every-setting.json"}) {
         const bool shipped = std::string(file).starts_with(SKYPOP_ASSET_DIR);
         ASSERT_EQ(run("--headless --frames 1 --data-dir " + (dir / "d").string() + " --dump-state " +
                       (dir / "s.json").string() + (shipped ? "" : std::string(" --config ") + file)), 0) << err();
-        EXPECT_EQ(nlohmann::json::parse(readAll(dir / "s.json"))["configuration"], nlohmann::json::parse(readAll(file)))
-            << file;
+        nlohmann::json expected = nlohmann::json::parse(readAll(file));
+        for (const char* key : kWebAdNetworkKeys) expected.erase(key);
+        EXPECT_EQ(nlohmann::json::parse(readAll(dir / "s.json"))["configuration"], expected) << file;
     }
+}
+
+TEST(ConfigJson, ReadsBackAsTheConfigurationItWasMadeFrom) {
+    const std::filesystem::path file = SKYPOP_SOURCE_DIR "/tests/app/every-setting.json";
+    const nlohmann::ordered_json once = configJson(loadConfig(file));
+    const std::filesystem::path again = std::filesystem::temp_directory_path() / "skypop-config-again.json";
+    writeWholeFile(again, once.dump());
+    EXPECT_EQ(configJson(loadConfig(again)), once);
+    std::filesystem::remove(again);
+    const nlohmann::ordered_json given = nlohmann::ordered_json::parse(readAll(file));
+    for (const auto& [key, value] : given.items()) EXPECT_EQ(once.at(key), value) << key;
 }
 
 TEST(AdServiceAddress, TakesHostsWithAndWithoutAPortAndRefusesPortsNoConnectionCanUse) {

@@ -46,6 +46,7 @@ public:
     BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) override;
     InterstitialAd* createInterstitial(std::string adUnitId, AdOccasion occasion) override;
     void frame(Engine& engine) override;
+    const WebAdsOptions& options() const { return options_; }
 
     // From the page's script.
     void scriptSettled(bool loaded);
