@@ -113,6 +113,8 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
     ZebAdsClient::service.appId = config.appId;
     engine.setImageDecoder(createImageDecoder());
+    // No thread to decode on: the page's own decoder does it, between frames.
+    engine.setPictureLoading(PictureLoader::Pace::InPage, page::decodePicture);
     GoogleMobileAdsDemoScript::config = config.networkAds();
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())

@@ -229,10 +229,12 @@ public:
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
-    // Reads and decodes pictures off the frame: where the frame asks (headless, tests, the
-    // browser) until a window gives it a thread of its own. Both set before the first picture.
+    // Reads and decodes pictures off the frame: where the frame asks (headless, tests) until a
+    // window gives it a thread of its own, or the page its decoder. Both set before the first picture.
     PictureLoader& pictureLoader() { return *pictureLoader_; }
-    void setPictureLoading(PictureLoader::Pace pace) { pictureLoader_ = std::make_unique<PictureLoader>(pace); }
+    void setPictureLoading(PictureLoader::Pace pace, PictureLoader::PageDecode pageDecode = {}) {
+        pictureLoader_ = std::make_unique<PictureLoader>(pace, std::move(pageDecode));
+    }
 
     // Sound (audio/SoundBank): clips by name on the silent device until the window opens one.
     Audio& audio() { return sounds_.device(); }
