@@ -4,10 +4,12 @@
 // skypop.json shipped beside the art.
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ads/network/GoogleMobileAdsDemoScript.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
+#include "platform/adnet/WebAdsOptions.h"
 
 namespace sky {
 
@@ -25,6 +27,14 @@ struct Config {
     bool grownUpGateBeforeLinks = true;  // the ads' addresses wait behind the grown-up gate
     AdTargeting adRequest;                  // what every ad request carries
     SimulatedAdNetwork::Options adNetwork;  // how the network we ship behaves
+    WebAdsOptions webAds;                   // the browser's real network, when a client id is given
+
+    // The web network's options, tagged child-directed when the requests are.
+    WebAdsOptions webAdsOptions() const {
+        WebAdsOptions o = webAds;
+        o.childDirected = adRequest.childDirectedTreatment.value_or(false);
+        return o;
+    }
 
     NetworkAdsConfig networkAds() const { return {bannerAdUnitId, interstitialAdUnitId, adRequest}; }
 };
@@ -32,6 +42,8 @@ struct Config {
 // Throws UsageError naming the file for unreadable JSON, unknown keys, values of the wrong type
 // or an app id that would not go into a request's query unchanged.
 Config loadConfig(const std::filesystem::path& file);
+// The configuration as a file would hold it, every key given: loadConfig of this text gives `c`.
+nlohmann::ordered_json configJson(const Config& c);
 // The ad service's address, from the command line or a configuration file: UsageError naming
 // the place unless it is an http or https address with a host, and a port from 1 to 65535
 // when it names one.

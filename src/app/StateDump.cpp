@@ -2,10 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"
@@ -68,6 +69,7 @@ std::string dumpState(Engine& e) {
     // What a headless script needs to pass the gate: the question and the right answer's name.
     if (const GrownUpGate* g = GrownUpGate::Open(e))
         j["gate"] = {{"question", g->questionText}, {"answer", "GateAnswer" + std::to_string(g->rightAnswer)}};
+    j["configuration"] = appliedConfiguration(e);
     return j.dump(2) + "\n";
 }
 

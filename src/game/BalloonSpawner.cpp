@@ -168,18 +168,13 @@ int BalloonSpawner::storedBest() const { return std::min(engine().settings().get
 void BalloonSpawner::AddScore(int newScore) {
     score = int(std::clamp<int64_t>(int64_t(score) + newScore, 0, scoreLimit));
     RefreshDisplays();
-    // Another copy of the game may have set a higher record since, or the file may only now have
-    // become readable: that record is the one to beat and to show.
-    maxScore = std::max(maxScore, storedBest());
-    if (score > maxScore) {
-        maxScore = score;
-        // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
-        // The save keeps the larger of ours and the file's, so a lower score never wins.
-        Settings& s = engine().settings();
-        s.raiseInt("MaxScore", maxScore);
-        s.save();
-        maxScore = std::max(maxScore, storedBest());
-    }
+    // The record is the settings' to keep: raiseInt keeps the larger of ours and the file's,
+    // where another copy of the game may have set a higher one since (or that the file only now
+    // lets us read), and that is the one to show.
+    Settings& s = engine().settings();
+    // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
+    if (s.raiseInt("MaxScore", score)) s.save();
+    maxScore = storedBest();
 }
 
 void BalloonSpawner::AddLives(int newLives) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
 #include "menus/EscapeKeyScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"

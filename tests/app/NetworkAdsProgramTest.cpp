@@ -75,7 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"thirtyFirstOfApril", R"({"adRequestBirthday": "1985-04-31"})", "adRequestBirthday"},
                       BadKey{"signedYear", R"({"adRequestBirthday": "+985-01-01"})", "adRequestBirthday"},
                       BadKey{"numberInDevices", R"({"adRequestTestDevices": ["A", 2]})", "adRequestTestDevices"},
-                      BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"}),
+                      BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"},
+                      // The web network's values go into the page: only their own few characters.
+                      BadKey{"clientWithoutPrefix", R"({"webAdClient": "1234567890"})", "webAdClient"},
+                      BadKey{"clientWithMarkup", R"({"webAdClient": "ca-pub-1\"><script>"})", "webAdClient"},
+                      BadKey{"scriptNotWeb", R"j({"webAdScript": "javascript:alert(1)"})j", "webAdScript"},
+                      BadKey{"scriptWithQuote", R"({"webAdScript": "https://a.example/x.js\"onload=\"x"})", "webAdScript"},
+                      BadKey{"slotNotDigits", R"({"webBannerAdSlot": "12ab"})", "webBannerAdSlot"},
+                      BadKey{"hintInWords", R"({"webAdFrequencyHint": "two minutes"})", "webAdFrequencyHint"},
+                      BadKey{"testAsText", R"({"webAdTest": "on"})", "webAdTest"}),
     CaseName{});
 
 TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
@@ -91,6 +99,22 @@ TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
     EXPECT_TRUE(c.testDevices.empty());
     EXPECT_TRUE(c.extras.empty());
     EXPECT_TRUE(loadConfig(write("k.json", R"({"adRequestKeywords": null})")).adRequest.keywords.empty());
+}
+
+TEST_F(NetworkAdsProgram, TheShippedGameIsForChildrenAndLoadsNoWebNetwork) {
+    const Config shipped = loadConfig(SKYPOP_ASSET_DIR "/skypop.json");
+    EXPECT_FALSE(shipped.adRequest.gender);
+    EXPECT_FALSE(shipped.adRequest.birthday);
+    EXPECT_EQ(shipped.adRequest.childDirectedTreatment, true);
+    EXPECT_EQ(shipped.webAds.client, "") << "the simulation stays";
+    EXPECT_TRUE(shipped.webAdsOptions().childDirected);
+    const WebAdsOptions web = loadConfig(write("w.json", R"({"webAdClient": "ca-pub-0123456789", "webBannerAdSlot": "42",
+                                                              "webAdFrequencyHint": "60s", "webAdTest": true})")).webAds;
+    EXPECT_EQ(web.client, "ca-pub-0123456789");
+    EXPECT_EQ(web.script, kAdSenseScript) << "the network's own address unless told";
+    EXPECT_EQ(web.bannerSlot, "42");
+    EXPECT_EQ(web.frequencyHint, "60s");
+    EXPECT_TRUE(web.test);
 }
 
 TEST_F(NetworkAdsProgram, RealDatesAreTakenAsBirthdays) {

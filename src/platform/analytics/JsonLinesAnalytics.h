@@ -14,13 +14,14 @@
 #include <thread>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/Threads.h"
 
 namespace sky {
 
 class JsonLinesAnalytics : public AnalyticsLogger {
 public:
-    static constexpr const char* kFileName = "analytics.jsonl";
+    static constexpr const char* kFileName = dataFiles::kAnalytics;
     // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field.
     using Now = std::function<std::string()>;
 

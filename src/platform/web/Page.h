@@ -14,19 +14,21 @@
 namespace sky::page {
 
 // A folder kept in the browser's storage (IndexedDB) across reloads and closed tabs. Its files
-// live in memory while the game runs; what changed is written back after every save of the
-// settings and when asked, and a write asked for as the page closes still lands.
+// live in memory while the game runs; the settings file is written back after every save of it,
+// all that changed when asked, and a write asked for as the page closes still lands. One tab
+// owns the folder at a time: a second one waits, offering to play there, and starts once the
+// first has written back and stopped (Page.cpp).
 class PersistentFolder : public FileStore {
 public:
     // Mounts `folder` and reads what the browser kept of it, then calls `ready` (from the
-    // browser's loop, later). When the browser refuses storage (a private window, blocked
+    // browser's loop, later; in a second tab only once it has taken the folder over). When the browser refuses storage (a private window, blocked
     // site data) the folder still works, in memory only, and kept() is false.
     static void open(const std::filesystem::path& folder,
                      std::function<void(std::shared_ptr<PersistentFolder>)> ready);
 
     // No WAL: its shared memory is more than the browser's file system promises.
     const char* journalMode() const override { return "DELETE"; }
-    void committed() override { writeBack(); }
+    void committed(const std::filesystem::path& file) override;
     void writeBack();
     bool kept() const { return kept_; }
 

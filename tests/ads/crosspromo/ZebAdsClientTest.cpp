@@ -240,10 +240,13 @@ TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
     engine->settings().setInt("MaxScore", 1655);
     engine->settings().save();
     const std::string before = readAll(dir / "settings.db");
+    fs::create_directories(dir / "shared");
+    std::ofstream(dir / "shared/skypop-1.png") << "a shared picture";
     // Every spelling that lands on one of the game's files here or on another file system.
     const std::vector<std::string> own = {"settings.db", "./settings.db", "./settings.db-wal", "./analytics.jsonl",
                                           "./skypop.log", "a/../settings.db", "Settings.DB", "settings.db.",
-                                          "SKYPOP.LOG ", "settings.db./", "./Ads.files", "Ads.lock", "ads.ZIP"};
+                                          "SKYPOP.LOG ", "settings.db./", "./Ads.files", "Ads.lock", "ads.ZIP",
+                                          "shared", "shared/skypop-1.png", "Shared./skypop-2.png", "Ads.staging.1/x"};
     std::vector<ZipEntry> entries = {{"Ads.json", "[]"}};
     for (const std::string& name : own) entries.push_back({name, name.ends_with('/') ? "" : "Injected = yes"});
     server.answer(200, catalogueZip(entries));
@@ -259,6 +262,14 @@ TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
         }
     EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
     EXPECT_FALSE(fs::exists(dir / "skypop.log"));
+    EXPECT_EQ(readAll(dir / "shared/skypop-1.png"), "a shared picture");
+    // The next catalogue removes what this one installed: none of the game's files.
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}}));
+    engine->settings().deleteKey("ZebAds.LastCheckTime");
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readAll(dir / "shared/skypop-1.png"), "a shared picture");
     restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 1655);
 }
@@ -414,6 +425,16 @@ TEST_F(Install, LeavingTheSceneHalfWayThroughTheSwitchPutsTheOldCatalogueBack) {
     EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
     for (int i = 0; i < 80; ++i) EXPECT_EQ(readAll(dir / pictureName(i)), "old") << i;
     expectNoLeftovers();
+}
+
+TEST_F(Install, ANameCannotForgeALineOfTheRecord) {
+    std::ofstream(dir / "notes.txt") << "no catalogue installed this";
+    download({{"Ads.json", "[]"}, {"n.png\n1 2 notes.txt", "x"}, {"odd name%0A.png", "y"}});
+    EXPECT_EQ(readAll(dir / "odd name%0A.png"), "y");
+    EXPECT_FALSE(fs::exists(dir / "n.png\n1 2 notes.txt")) << "a control character in a name: passed over";
+    download({{"Ads.json", "[]"}});
+    EXPECT_EQ(readAll(dir / "notes.txt"), "no catalogue installed this");
+    EXPECT_FALSE(fs::exists(dir / "odd name%0A.png"));
 }
 
 TEST_F(Install, EntryNamesArePrintedEscapedAndCut) {

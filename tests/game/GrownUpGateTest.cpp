@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"

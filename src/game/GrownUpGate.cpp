@@ -1,4 +1,4 @@
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 
 #include <utility>
 
