@@ -70,8 +70,6 @@ int run(int argc, char** argv) {
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     configureGame(engine, config);
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
-    // A window never waits for a picture; a headless run does, where the frame asks for it.
-    if (!options.headless) engine.setPictureLoading(PictureLoader::Pace::OnWorker);
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
