@@ -108,8 +108,9 @@ private:
     static void PopulateThumbAdList(Engine& e);
     static void PopulateFullscreenAdList(Engine& e);
     static void populate(Engine& e, std::vector<AdRef>& queue, AdType type);
-    // Finishes or undoes what a copy of the game that stopped half-way through an install
-    // left in the data folder, unless a copy is installing now.
+    // Settles what a copy of the game that stopped half-way through an install left in the
+    // data folder, unless a copy is installing now: a switch under way is finished, an unpack
+    // is dropped and the catalogue asked for again at the next check.
     static void settleCatalogue(Engine& e);
     void beginInstall(std::vector<unsigned char> body);
     bool stepInstall();  // true once the catalogue is in place
