@@ -74,8 +74,8 @@ public:
     static AdRef currentThumbAd;
     static RefreshEvent ZebAdsRefresh;
 
-    // Each limit a real catalogue stays far below. Ads.json is read whole and parsed within
-    // one frame, at every queue refill: 256 KB parses in a few milliseconds.
+    // Each limit a real catalogue stays far below. Ads.json is read whole within one frame at
+    // every queue refill, and parsed when it changed: 256 KB parses in a few milliseconds.
     static constexpr uint64_t kMaxCatalogueJsonBytes = 256 * 1024;
     static constexpr size_t kMaxAppNameChars = 256;  // longer names are cut, with an ellipsis
     // How much of a catalogue one frame writes and unpacks.
