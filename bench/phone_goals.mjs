@@ -51,7 +51,7 @@ async function launch(device) {
 }
 
 // A page with its console lines counted and the CPU and network slowed as asked, at `url`.
-async function open(context, url, { cpu = 1, network = null } = {}) {
+async function open(context, url, { cpu = 1, network = null, drawn = true } = {}) {
   const page = await context.newPage();
   page.lines = [];
   page.on('console', (m) => page.lines.push(m.text()));
@@ -64,6 +64,8 @@ async function open(context, url, { cpu = 1, network = null } = {}) {
   await cdp.send('Performance.enable');
   page.cdp = cdp;
   await page.goto(url);
+  // A second tab may wait, offering to take the game over, before it draws anything.
+  if (!drawn) return page;
   await page.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null, { timeout: 120000 });
   page.firstFrame = await page.evaluate(() => performance.getEntriesByName('skypop-first-frame')[0].startTime);
   return page;
@@ -168,7 +170,7 @@ async function measure(origin, device) {
     // Two tabs: both open, the first scores, the second (taking over if it is offered) then
     // saves; a fresh tab afterwards shows what the folder kept.
     const first = await open(b.context, url);
-    const second = await open(b.context, url);
+    const second = await open(b.context, url, { drawn: false });
     await first.bringToFront();
     await intoPlay(first);
     for (let i = 0; i < 200 && ((await state(first)).settings.MaxScore ?? 0) < 1; i++) {
@@ -184,8 +186,8 @@ async function measure(origin, device) {
     const offer = await second.$('#elsewhere button');
     if (offer) {
       await offer.click();
-      await second.waitForFunction(() => window.Module?.skypopQuery && JSON.parse(Module.skypopQuery('state')).scenes, null, { timeout: 60000 });
     }
+    await second.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null, { timeout: 120000 });
     await tap(second, 'StartButton');
     await tap(second, 'MediumButton');
     await second.waitForTimeout(1500);

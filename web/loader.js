@@ -62,25 +62,45 @@
     progress.style.width = Math.min(100, 100 * sum / total) + '%';
   }
 
-  function fetchWithProgress(name) {
+  function get(name) {
     return fetch(name).then(function (response) {
       if (!response.ok) throw new Error(name + ': ' + response.status);
-      var reader = response.body.getReader(), parts = [], size = 0;
-      function read() {
-        return reader.read().then(function (step) {
-          if (step.done) {
-            var all = new Uint8Array(size), at = 0;
-            parts.forEach(function (p) { all.set(p, at); at += p.length; });
-            advance(name, skypopFiles[name]);
-            return all.buffer;
-          }
-          parts.push(step.value);
-          size += step.value.length;
-          advance(name, size);
-          return read();
-        });
-      }
-      return read();
+      return response;
+    });
+  }
+
+  // Reads the response into the bar as it comes, keeping its bytes when asked to.
+  function read(name, response, keep) {
+    var reader = response.body.getReader(), parts = [], size = 0;
+    function step() {
+      return reader.read().then(function (chunk) {
+        if (chunk.done) {
+          advance(name, skypopFiles[name]);
+          if (!keep) return null;
+          var all = new Uint8Array(size), at = 0;
+          parts.forEach(function (p) { all.set(p, at); at += p.length; });
+          return all.buffer;
+        }
+        if (keep) parts.push(chunk.value);
+        size += chunk.value.length;
+        advance(name, size);
+        return step();
+      });
+    }
+    return step();
+  }
+
+  // The program compiles while it downloads, and compiled from the response itself the
+  // browser keeps the compiled code with the file for the next visit. A copy of the stream
+  // fills the bar. A host that sends it under another type than application/wasm gets the
+  // slower way: all of it first, then compiled.
+  function compileProgram() {
+    return get('skypop.wasm').then(function (response) {
+      var counted = read('skypop.wasm', response.clone(), false);
+      var compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response).catch(function () {
+        return get('skypop.wasm').then(function (again) { return again.arrayBuffer(); }).then(WebAssembly.compile);
+      }) : response.arrayBuffer().then(WebAssembly.compile);
+      return Promise.all([compiled, counted]).then(function (done) { return done[0]; });
     });
   }
 
@@ -119,14 +139,27 @@
     });
   }
 
+  // The program, its art and its script all load at once; the script runs once the other two
+  // are in, from the copy its early request left with the browser.
   takeOver().then(function () {
     keepForOffline();
-    return Promise.all([fetchWithProgress('skypop.wasm'), fetchWithProgress('skypop.data')]);
+    var early = document.createElement('link');
+    early.rel = 'preload';
+    early.as = 'script';
+    early.href = 'skypop.js';
+    document.head.appendChild(early);
+    return Promise.all([compileProgram(), get('skypop.data').then(function (r) { return read('skypop.data', r, true); })]);
   }).then(function (files) {
+    var program = files[0];
     window.Module = {
       canvas: canvas,
       arguments: args,
-      wasmBinary: files[0],
+      instantiateWasm: function (imports, ready) {
+        WebAssembly.instantiate(program, imports).then(function (instance) { ready(instance, program); }, function (e) {
+          problem('The game could not be started: ' + e.message);
+        });
+        return {};
+      },
       getPreloadedPackage: function () { return files[1]; },
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },

@@ -24,10 +24,14 @@ function fetchChecked(name) {
   return fetch(new Request(url(name), { cache: 'no-cache' })).then(function (response) {
     if (!response.ok) throw new Error(name + ': ' + response.status);
     return response.clone().arrayBuffer().then(function (body) {
-      return crypto.subtle.digest('SHA-256', body);
-    }).then(function (digest) {
-      if (hex(digest) !== FILES[name]) throw new Error(name + ' is not the file this version was built with');
-      return response;
+      return crypto.subtle.digest('SHA-256', body).then(function (digest) {
+        if (hex(digest) !== FILES[name]) throw new Error(name + ' is not the file this version was built with');
+        // The page compiles the program as it streams, which the browser does only for a
+        // response that says it is WebAssembly: a host that says otherwise is corrected here.
+        if (/\.wasm$/.test(name) && response.headers.get('Content-Type') !== 'application/wasm')
+          return new Response(body, { headers: { 'Content-Type': 'application/wasm' } });
+        return response;
+      });
     });
   });
 }

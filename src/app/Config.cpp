@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <stdexcept>
 
 #include "app/CommandLine.h"
@@ -42,15 +43,17 @@ std::optional<AdDate> calendarDate(const std::string& s) {
     return d;
 }
 
-// The id goes into the catalogue request's query as it is, so it may hold nothing that would
-// change the query: only the characters a URL never escapes, and not so many that a request
-// line grows past what a server takes.
+// The id goes into the catalogue request's query as it is, and names the archive on the
+// publisher's server, so it may hold nothing that would change the query or the file's name:
+// the characters a URL never escapes, not a dot first, at most kMaxAppIdBytes (or none: a
+// configuration without an id asks for the service's empty one, as it always did). The same
+// pattern (packaging/app-id.regex) is what publish.py and the nginx configuration take, so an
+// id the game asks for can always be published.
 void checkAppId(const std::string& place, const std::string& id) {
     if (id.size() > kMaxAppIdBytes)
         throw UsageError(place + ": 'appId' may be at most " + std::to_string(kMaxAppIdBytes) + " characters");
-    for (unsigned char ch : id)
-        if (!std::isalnum(ch) && ch != '-' && ch != '.' && ch != '_' && ch != '~')
-            throw UsageError(place + ": 'appId' may hold only letters, digits and -._~ ('" + printable(id) + "')");
+    if (!id.empty() && !isAppId(id))
+        throw UsageError(place + ": 'appId' may hold only letters, digits and -._~, not a '.' first ('" + printable(id) + "')");
 }
 
 // The ad network's keys, with types of their own. Targeting keys take null for "not set".
@@ -185,6 +188,11 @@ Config loadConfig(const std::filesystem::path& file) {
     return c;
 }
 
+bool isAppId(const std::string& id) {
+    static const std::regex rule(SKYPOP_APP_ID_RULE);
+    return std::regex_match(id, rule);
+}
+
 nlohmann::ordered_json configJson(const Config& c) {
     using nlohmann::ordered_json;
     ordered_json j;
@@ -193,6 +201,11 @@ nlohmann::ordered_json configJson(const Config& c) {
     j["adNetworkDelaySeconds"] = c.adNetwork.delaySeconds;
     j["adNetworkFill"] = c.adNetwork.fill;
     j["adNetworkErrorMessage"] = c.adNetwork.errorMessage;
+    j["webAdClient"] = c.webAds.client;
+    j["webAdScript"] = c.webAds.script;
+    j["webBannerAdSlot"] = c.webAds.bannerSlot;
+    j["webAdTest"] = c.webAds.test;
+    j["webAdFrequencyHint"] = c.webAds.frequencyHint;
     const AdTargeting& ads = c.adRequest;
     j["adRequestTestDevices"] = ads.testDevices;
     j["adRequestKeywords"] = ads.keywords;

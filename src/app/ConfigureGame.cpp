@@ -37,17 +37,17 @@ nlohmann::ordered_json appliedConfiguration(Engine& e) {
     c.gameUrl = SharePopupScript::gameUrl;
     const auto* simulated = dynamic_cast<const SimulatedAdNetwork*>(&e.adNetwork());
     if (simulated) c.adNetwork = simulated->options();
-    const WebAdsOptions* web = nullptr;
 #if defined(__EMSCRIPTEN__)
-    if (const auto* h5 = dynamic_cast<const H5AdNetwork*>(&e.adNetwork())) web = &h5->options();
+    const auto* web = dynamic_cast<const H5AdNetwork*>(&e.adNetwork());
+    if (web) c.webAds = web->options();
+#else
+    const void* web = nullptr;
 #endif
-    if (web) c.webAds = *web;
     nlohmann::ordered_json j = configJson(c);
     if (!simulated)
-        for (const char* key : {"adNetworkDelaySeconds", "adNetworkFill", "adNetworkErrorMessage"}) j.erase(key);
-    // The web's network is the page's, and only with a publisher id.
+        for (const char* key : kSimulatedAdNetworkKeys) j.erase(key);
     if (!web)
-        for (const char* key : {"webAdClient", "webAdScript", "webBannerAdSlot", "webAdTest", "webAdFrequencyHint"}) j.erase(key);
+        for (const char* key : kWebAdNetworkKeys) j.erase(key);
     return j;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sdl/SdlSharing.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/H5AdNetwork.h"
+#include "platform/web/Page.h"
 #include "platform/web/WebSharing.h"
 #endif
 
@@ -26,6 +27,7 @@ EngineServices windowServices(const ServiceInputs& in) {
     s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     s.urlOpener = createDesktopUrlOpener();
     s.sharing = std::make_unique<DesktopSharing>();
+    s.pictureLoader = std::make_unique<PictureLoader>(PictureLoader::Pace::OnWorker);  // a window never waits for one
     return s;
 }
 
@@ -40,6 +42,8 @@ EngineServices pageServices(const ServiceInputs& in) {
     else s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     s.urlOpener = createDesktopUrlOpener();  // window.open, in the tap's frame
     s.sharing = std::make_unique<WebSharing>();
+    // No thread to decode on: the page's own decoder does it, between frames.
+    s.pictureLoader = std::make_unique<PictureLoader>(PictureLoader::Pace::InPage, page::decodePicture);
     return s;
 }
 #endif

@@ -107,6 +107,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         page::toConsole(line);
         game->log->write(line);
     });
+    if (!options.seedGiven) engine.log().write(seedLine(options.seed));
     if (!folder->kept())
         page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
     engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(

@@ -19,6 +19,7 @@ Engine::Engine(EngineOptions options, EngineServices services)
     : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(services.fileStore)),
       urlOpener_(std::move(services.urlOpener)), sharing_(std::move(services.sharing)),
       adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
+    if (services.pictureLoader) pictureLoader_ = std::move(services.pictureLoader);
     if (!adNetwork_ || !urlOpener_ || !sharing_)
         throw std::invalid_argument("The engine needs an ad network, a URL opener and a sharing service");
 }

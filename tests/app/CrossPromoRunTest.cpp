@@ -109,6 +109,32 @@ TEST_F(CrossPromoRun, TwoRunsWithANetworkAreTheSameByteForByte) {
     EXPECT_NE(seen[0].find("\"ZebAdsConfirm\""), std::string::npos) << "a thumbnail was there to tap";
 }
 
+// --clock is the run's date from the first frame on: the title's daily check and the analytics
+// file read it as the stored times do.
+TEST_F(CrossPromoRun, TheClockGovernsTheFirstChecksDateAndTheAnalyticsTimes) {
+    std::vector<ZipEntry> demo;
+    for (const auto& file : fs::directory_iterator(fs::path(SKYPOP_ASSET_DIR) / "../tools/ad-service/catalogues/skypop"))
+        demo.push_back({file.path().filename().string(), readAll(file.path())});
+    makeZip(dir / "demo.zip", demo);
+    TestHttpServer server;
+    server.answer(200, readAll(dir / "demo.zip"));
+    const std::string common = " --ad-service " + server.baseUrl() + " --data-dir " + (dir / "data").string();
+    ASSERT_EQ(run("--headless --seconds 1 --clock 2024-05-01T10:00:00" + common), 0) << err();
+    ASSERT_EQ(server.requests().size(), 1u);
+    ASSERT_EQ(run("--headless --seconds 1 --scene Home --clock 2024-05-01T10:30:00" + common), 0) << err();
+    EXPECT_EQ(server.requests().size(), 1u) << "half an hour after the last download: no other";
+
+    write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n");
+    std::vector<std::string> analytics;
+    for (const char* copy : {"one", "two"}) {
+        ASSERT_EQ(run("--headless --seconds 1 --clock 2024-05-01T10:30:00 --ad-service " + server.baseUrl() + " --script " +
+                      (dir / "s.txt").string() + " --data-dir " + (dir / copy).string()), 0) << err();
+        analytics.push_back(readAll(dir / copy / "analytics.jsonl"));
+    }
+    EXPECT_EQ(analytics[0], analytics[1]);
+    EXPECT_NE(analytics[0].find("\"time\":\"2024-05-01T10:30:00.000"), std::string::npos) << analytics[0];
+}
+
 // A window's pace, kept for the tests that need to see a transfer in flight over many frames.
 TEST_F(CrossPromoRun, ALiveNetworkRunLeavesASlowTransferInFlight) {
     TestHttpServer slow;

@@ -2,6 +2,7 @@
 // and the configuration keys that drive the network and its requests.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "app/CommandLine.h"
@@ -13,6 +14,26 @@ namespace sky::test {
 namespace {
 
 using NetworkAdsProgram = ProgramRun;
+
+// Balloons come in above the banner: a long Easy game of taps aimed at balloons pops many and
+// never once reaches the ad (before, one in twenty such taps did), on both shapes of screen.
+TEST_F(NetworkAdsProgram, NoTapAimedAtABalloonLandsOnTheBanner) {
+    std::string taps = "0.3 tap-object StartButton\n0.6 tap-object EasyButton\n1.5 tap 0.5 0.5\n";
+    // A balloon behind the pause button in a corner takes the tap to the button, as it always
+    // did: the game is resumed (and an interstitial closed) to play on.
+    for (int quarter = 8; quarter < 4 * 300; ++quarter)
+        taps += std::to_string(quarter / 4.0) + (quarter % 8 == 1 ? " tap-object ResumeButton\n" : quarter % 8 == 2 ? " tap-object CloseInterstitialButton\n" : " tap-tag balloon\n");
+    auto script = write("s.txt", taps);
+    for (const char* size : {"540x960", "960x540"}) {
+        ASSERT_EQ(run(std::string("--headless --seconds 300 --fps 30 --size ") + size + " --script " + script.string() +
+                      " --data-dir " + (dir / size).string() + " --log " + (dir / "log").string() + " --dump-state " +
+                      (dir / "s.json").string()), 0) << err();
+        const std::string log = readAll(dir / "log");
+        EXPECT_NE(log.find("HandleAdLoaded event received.\n"), std::string::npos) << "the banner was up";
+        EXPECT_EQ(log.find("HandleAdLeftApplication"), std::string::npos) << size;
+        EXPECT_GT(nlohmann::json::parse(readAll(dir / "s.json"))["game"]["score"], 2000) << size;
+    }
+}
 
 TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     auto config = write("ads.json", R"({"bannerAdUnitId": "b", "interstitialAdUnitId": "i", "adNetworkDelaySeconds": 0.1})");

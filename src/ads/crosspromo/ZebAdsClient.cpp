@@ -1,22 +1,15 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
-#include <sstream>
 
 #include "platform/storage/DataFiles.h"
 #include "platform/storage/FolderSwap.h"
@@ -61,13 +54,23 @@ json parseCatalogue(const std::string& text) {
     return list;
 }
 
-json readCatalogue(const SafeFolder& folder, const std::string& rel) {
+// The list in a catalogue file. The last one parsed is kept with its text: the install's check
+// of a new Ads.json and the refills of both queues that follow, and every later refill while
+// the file stays the same, share one parse; reading the text to compare costs far less.
+std::shared_ptr<const json> readCatalogue(const SafeFolder& folder, const std::string& rel) {
     uint64_t size = 0;
     if (folder.kind(rel, &size) != SafeFolder::Kind::File) throw std::runtime_error("The catalogue has no Ads.json");
     if (size > ZebAdsClient::kMaxCatalogueJsonBytes)
         throw std::runtime_error("Ads.json is " + std::to_string(size) + " bytes, more than the " +
                                  std::to_string(ZebAdsClient::kMaxCatalogueJsonBytes) + " a catalogue may have");
-    return parseCatalogue(folder.readFile(rel, ZebAdsClient::kMaxCatalogueJsonBytes));
+    std::string whole = folder.readFile(rel, ZebAdsClient::kMaxCatalogueJsonBytes);
+    static std::string lastText;
+    static std::shared_ptr<const json> last;
+    if (last && whole == lastText) return last;
+    auto list = std::make_shared<const json>(parseCatalogue(whole));
+    lastText = std::move(whole);
+    last = list;
+    return list;
 }
 
 std::string text(const json& ad, const char* key) {
@@ -93,7 +96,7 @@ SwapOptions catalogueSwap() {
         if (folder.kind(kCatalogue) != SafeFolder::Kind::File) return set;
         set[kCatalogue] = {};
         try {
-            for (const json& ad : readCatalogue(folder, kCatalogue)) {
+            for (const json& ad : *readCatalogue(folder, kCatalogue)) {
                 if (!ad.is_object()) continue;
                 const std::string name = imageFileName(text(ad, "Image"));
                 if (auto clean = normalisedEntryName(name); clean && !clean->empty() && !dataFiles::isGameFile(*clean))
@@ -384,9 +387,9 @@ int32_t integer(const json& ad, const char* key) {
 }
 
 std::vector<ZebAdsClient::AdRef> readQueue(const SafeFolder& folder, AdType type) {
-    const json list = readCatalogue(folder, kCatalogue);
+    const std::shared_ptr<const json> list = readCatalogue(folder, kCatalogue);
     std::vector<ZebAdsClient::AdRef> out;
-    for (const json& ad : list) {
+    for (const json& ad : *list) {
         if (!ad.is_object() || integer(ad, "AdvertType") != int32_t(type)) continue;
         auto info = std::make_shared<AdInfo>();
         // Shown in the install question: a name beyond any real one is cut, not laid out whole.

@@ -74,8 +74,8 @@ public:
     static AdRef currentThumbAd;
     static RefreshEvent ZebAdsRefresh;
 
-    // Each limit a real catalogue stays far below. Ads.json is read whole and parsed within
-    // one frame, at every queue refill: 256 KB parses in a few milliseconds.
+    // Each limit a real catalogue stays far below. Ads.json is read whole within one frame at
+    // every queue refill, and parsed when it changed: 256 KB parses in a few milliseconds.
     static constexpr uint64_t kMaxCatalogueJsonBytes = 256 * 1024;
     static constexpr size_t kMaxAppNameChars = 256;  // longer names are cut, with an ellipsis
     // How much of a catalogue one frame writes and unpacks.
@@ -108,8 +108,9 @@ private:
     static void PopulateThumbAdList(Engine& e);
     static void PopulateFullscreenAdList(Engine& e);
     static void populate(Engine& e, std::vector<AdRef>& queue, AdType type);
-    // Finishes or undoes what a copy of the game that stopped half-way through an install
-    // left in the data folder, unless a copy is installing now.
+    // Settles what a copy of the game that stopped half-way through an install left in the
+    // data folder, unless a copy is installing now: a switch under way is finished, an unpack
+    // is dropped and the catalogue asked for again at the next check.
     static void settleCatalogue(Engine& e);
     void beginInstall(std::vector<unsigned char> body);
     bool stepInstall();  // true once the catalogue is in place

@@ -22,7 +22,8 @@ namespace sky {
 class JsonLinesAnalytics : public AnalyticsLogger {
 public:
     static constexpr const char* kFileName = dataFiles::kAnalytics;
-    // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field.
+    // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field, from
+    // the game's clock (LocalTime), so a run that names its start time is the same every time.
     using Now = std::function<std::string()>;
 
     // Nothing is created until the first event: the folder and the file come then. When the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/Engine.h"
+#include "platform/Threads.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/SdlAudio.h"
@@ -125,6 +126,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((name == "offscreen" || name == "dummy") && (!asked || !*asked))
         throw NoDisplayError("SDL found only its " + name + " video driver");
+    if (options.displayFound) options.displayFound();
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
     w->desktopScale_ = desktopScale(options, 0);
@@ -159,8 +161,12 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
     engine.setScreen(w->screenSize());
-    // Everything rasterised before the first frame, so the first balloons don't stutter.
-    if (const Camera* cam = engine.mainCamera()) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
+    // Everything rasterised before the first frame, so the first balloons don't stutter, where
+    // worker threads share the work. The browser has none: there every scene's art at a
+    // phone's pixels held the first frame back by seconds, and all of it at once was the peak
+    // of its memory (which a browser never gives back), so each sprite is made as it is first
+    // drawn, the first scene's for the first frame, a later scene's as it opens.
+    if (const Camera* cam = engine.mainCamera(); cam && kOwnThreads) w->renderer_->rasteriseAll(cam->pixelsPerUnit());
     return w;
 }
 

@@ -62,8 +62,8 @@ std::optional<SettingsFile::Value> columnValue(sqlite3_stmt* statement, int colu
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: {
             // A number beyond what the game counts in reads as the nearest one it can: a record
-            // of 99999999999 is still a record, shown as the highest the game shows, and no
-            // lower one ever replaces it.
+            // of 99999999999 is still a record, read as the largest int, and no lower one ever
+            // replaces it.
             const sqlite3_int64 number = sqlite3_column_int64(statement, column);
             return SettingsFile::Value{static_cast<int>(std::clamp<sqlite3_int64>(number, INT_MIN, INT_MAX))};
         }

@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -137,6 +139,40 @@ EM_JS(void, listenToQueries, (), {
     Module['skypopQuery'] = function(text) { return UTF8ToString(Module['_skypopQuery'](allocateUTF8(text))); };
 });
 
+// The picture comes back through skypopPictureSized (where to put its pixels) and
+// skypopPictureDecoded. Drawn on a canvas of its own to read its pixels: the colours as the file
+// has them, neither premultiplied nor converted.
+EM_JS(void, decodeInPage, (int id, const unsigned char* bytes, int size), {
+    var done = function(width, height, pixels) {
+        var at = pixels ? Module['_skypopPictureSized'](id, width, height) : 0;
+        if (at) HEAPU8.set(pixels, at);
+        Module['_skypopPictureDecoded'](id, at ? 1 : 0);
+    };
+    try {
+        var blob = new Blob([HEAPU8.slice(bytes, bytes + size)]);
+        createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'}).then(function(bitmap) {
+            var w = bitmap.width, h = bitmap.height;
+            var canvas = typeof OffscreenCanvas == 'function' ? new OffscreenCanvas(w, h) : document.createElement('canvas');
+            canvas.width = w;
+            canvas.height = h;
+            var context = canvas.getContext('2d');
+            context.drawImage(bitmap, 0, 0);
+            if (bitmap.close) bitmap.close();
+            done(w, h, context.getImageData(0, 0, w, h).data);
+        }).catch(function() { done(0, 0, null); });
+    } catch (e) {
+        done(0, 0, null);
+    }
+});
+
+// Decodes the page has not answered yet, by the number it was given.
+struct PageDecode {
+    Picture picture;
+    PictureLoader::Decoded done;
+};
+std::map<int, PageDecode> pageDecodes;
+int lastDecode = 0;
+
 EM_JS(void, markFirstFrameJs, (), { performance.mark('skypop-first-frame'); });
 
 EM_JS(void, consoleLine, (const char* line, int warning), {
@@ -194,6 +230,12 @@ void answerQueries(std::function<std::string(const std::string& query)> answer) 
 
 void markFirstFrame() { markFirstFrameJs(); }
 
+void decodePicture(std::vector<uint8_t> bytes, PictureLoader::Decoded done) {
+    const int id = ++lastDecode;
+    pageDecodes[id].done = std::move(done);
+    decodeInPage(id, bytes.data(), int(bytes.size()));
+}
+
 void toConsole(std::string_view line, bool warning) { consoleLine(std::string(line).c_str(), warning ? 1 : 0); }
 
 void showProblem(std::string_view text) { problemOnPage(std::string(text).c_str()); }
@@ -226,5 +268,26 @@ EMSCRIPTEN_KEEPALIVE const char* skypopQuery(char* text) {
 }
 EMSCRIPTEN_KEEPALIVE void skypopPageClosed() {
     if (sky::page::closedCall) sky::page::closedCall();
+}
+// Where a decoded picture's pixels go; none for a size the caps refuse (the browser may read a
+// file otherwise than its header says).
+EMSCRIPTEN_KEEPALIVE unsigned char* skypopPictureSized(int id, int width, int height) {
+    auto it = sky::page::pageDecodes.find(id);
+    const auto longSide = uint32_t(std::max(width, height)), shortSide = uint32_t(std::min(width, height));
+    if (it == sky::page::pageDecodes.end() || shortSide == 0 || width < 0 || height < 0 ||
+        longSide > sky::kMaxPictureLongSide || shortSide > sky::kMaxPictureShortSide)
+        return nullptr;
+    sky::Picture& p = it->second.picture;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(size_t(width) * size_t(height) * 4);
+    return p.rgba.data();
+}
+EMSCRIPTEN_KEEPALIVE void skypopPictureDecoded(int id, int decoded) {
+    auto node = sky::page::pageDecodes.extract(id);
+    if (node.empty()) return;
+    sky::page::PageDecode& d = node.mapped();
+    if (decoded) d.done(std::move(d.picture), "");
+    else d.done(std::nullopt, "the browser can't decode it, or it is not the size its header says");
 }
 }

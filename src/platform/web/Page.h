@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/image/PictureLoader.h"
 #include "platform/storage/FileStore.h"
 
 namespace sky::page {
@@ -52,6 +54,11 @@ void answerQueries(std::function<std::string(const std::string& query)> answer);
 // Marks the time the first picture reached the canvas ("skypop-first-frame" in the page's
 // performance timeline).
 void markFirstFrame();
+
+// Decodes PNG or JPEG bytes with the browser's own decoder (createImageBitmap, which decodes off
+// the page's main thread) and calls `done` between frames: the picture loader's decoder in the
+// page, where the game has no thread of its own to decode on.
+void decodePicture(std::vector<uint8_t> bytes, PictureLoader::Decoded done);
 
 // One line to the browser's console; `warning` for what a player's parent might look for.
 void toConsole(std::string_view line, bool warning = false);

@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "ads/crosspromo/CrossPromoTest.h"
+#include "app/Files.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/storage/Settings.h"
 #include "platform/time/LocalTime.h"
 #include "support/TestHttpServer.h"
@@ -272,6 +275,54 @@ TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
     EXPECT_EQ(readAll(dir / "shared/skypop-1.png"), "a shared picture");
     restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 1655);
+}
+
+// Whatever the game keeps in its data folder, a catalogue can't write over: every file a run of
+// each writer leaves there is reserved, and a catalogue naming each of them is passed over.
+// A new file the game starts keeping fails here until its name is among the reserved ones.
+TEST_F(ZebAdsClientTest, EveryFileTheGameKeepsIsOutOfACataloguesReach) {
+    engine->settings().setInt("MaxScore", 7);
+    engine->settings().save();
+    {
+        JsonLinesAnalytics analytics(dir, nullptr);
+        analytics.logEvent("join_group", "group_id", "Level1");
+        analytics.flush();
+    }
+    {
+        RotatingLog log(dir / dataFiles::kLog, 10);
+        log.write("a line longer than the limit, so the log turns over");
+        log.write("again");
+    }
+    engine->sharing().share({{0x89, 'P', 'N', 'G'}, "a post"}, engine->log());
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}, {"a.png", "A"}}));
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(count("Will check again for ad updates in 24 hours"), 1u);
+
+    std::vector<std::string> own;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Ads.json" || name == "a.png") continue;  // the catalogue's own
+        EXPECT_TRUE(dataFiles::isGameFile(name)) << name << " is the game's, and not reserved";
+        own.push_back(name);
+        if (entry.is_directory())
+            for (const auto& inner : fs::recursive_directory_iterator(entry.path()))
+                own.push_back(fs::relative(inner.path(), dir).string());
+    }
+    EXPECT_GE(own.size(), 8u) << ::testing::PrintToString(own);
+    std::vector<ZipEntry> entries = {{"Ads.json", "[]"}};
+    for (const std::string& name : own) entries.push_back({name, "Injected"});
+    server.answer(200, catalogueZip(entries));
+    engine->settings().deleteKey("ZebAds.LastCheckTime");
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (fs::is_regular_file(entry.path())) {
+            EXPECT_NE(readAll(entry.path()), "Injected") << entry.path();
+        }
+    for (const std::string& name : own) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 // ---- installing a catalogue -------------------------------------------------------------------------
