@@ -36,8 +36,9 @@ export async function startService(site) {
   };
 }
 
-// A browser on a profile of its own, removed with it.
-export async function launch() {
+// A browser on a profile of its own, removed with it; `device` may give another viewport,
+// pixel ratio or touch than the phone-sized default.
+export async function launch(device = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'skypop-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
@@ -45,7 +46,7 @@ export async function launch() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(), headless: true, args,
-    viewport: { width: 540, height: 960 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1,
+    viewport: { width: 540, height: 960 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1, ...device,
   });
   return {
     context,
@@ -97,6 +98,14 @@ export async function where(page, name) {
   return page.evaluate((n) => {
     const box = document.getElementById('canvas').getBoundingClientRect();
     return JSON.parse(Module.skypopQuery('where ' + n)).map(([x, y]) => [box.left + x * box.width, box.top + y * box.height]);
+  }, name);
+}
+
+// The CSS pixels [width, height] a finger hits on each object of that name or tag in view.
+export async function hitSizes(page, name) {
+  return page.evaluate((n) => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return JSON.parse(Module.skypopQuery('where ' + n)).map(([, , w, h]) => [w * box.width, h * box.height]);
   }, name);
 }
 
