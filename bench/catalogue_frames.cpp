@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>  // before jpeglib.h, which needs FILE
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -23,12 +26,16 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/crosspromo/ZebAdsClient.h"
+#include "ads/crosspromo/ZebThumbAd.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIImage.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/text/Printable.h"
 #include "platform/sdl/Desktop.h"
@@ -122,6 +129,54 @@ std::vector<Entry> goodEntries(std::string json = adsJson(4, "Good")) {
     return {{"Ads.json", std::move(json)}, {"a.png", sky::test::pngOfZeros(256, 256)}, {"b.png", sky::test::pngOfZeros(256, 256)}};
 }
 
+// A flat grey progressive JPEG of that size, as libjpeg's default script writes it.
+std::string progressiveJpeg(int width, int height) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(width), 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return jpeg;
+}
+
+// The same picture with its last scan (a few bytes: every block's coefficients are zero, one
+// run of ends-of-block) repeated until it has `scans`: the decoder walks every block of the
+// picture once a scan.
+std::string withScans(const std::string& jpeg, size_t scans) {
+    const size_t last = jpeg.rfind("\xff\xda"), end = jpeg.size() - 2;
+    const std::string scan = jpeg.substr(last, end - last);
+    size_t has = 0;  // scan data stuffs every 0xff, so each ff da is a scan's header
+    for (size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2)) ++has;
+    std::string out = jpeg.substr(0, end);
+    for (size_t i = has; i < scans; ++i) out += scan;
+    return out + "\xff\xd9";
+}
+
+// Good entries whose first picture is `picture` (a JPEG, whatever its name says).
+std::vector<Entry> withPicture(std::string picture) {
+    std::vector<Entry> entries = goodEntries();
+    entries[1].data = std::move(picture);
+    return entries;
+}
+
 struct Catalogue {
     const char* name;
     std::function<void(const fs::path& zip)> make;
@@ -172,6 +227,13 @@ std::vector<Catalogue> catalogues() {
              for (int i = 0; entries.size() < 250; ++i) entries.push_back({"tiny" + std::to_string(i) + ".txt", "x"});
              writeZip(zip, entries);
          }},
+        // 766 bytes zipped, and one decode took 4.35 s in the frame that showed the thumbnail.
+        {"4,000 scans at 4096x4096",
+         [](const fs::path& zip) { writeZip(zip, withPicture(withScans(progressiveJpeg(4096, 4096), 4000))); }},
+        {"4,000 scans at 3840x2160",
+         [](const fs::path& zip) { writeZip(zip, withPicture(withScans(progressiveJpeg(3840, 2160), 4000))); }},
+        {"a real JPEG at 3840x2160",
+         [](const fs::path& zip) { writeZip(zip, withPicture(progressiveJpeg(3840, 2160))); }},
         {"an AppName of 200,000 characters",
          [](const fs::path& zip) { writeZip(zip, goodEntries(adsJson(1, std::string(200000, 'W')))); }},
     };
@@ -189,6 +251,7 @@ struct Result {
     // Opening the install question is a scene load that costs the same whatever the catalogue;
     // it is timed on its own and held to the good catalogue's, the rest to the goal.
     double questionMs = 0;
+    int pictures = 0;  // thumbnails showing a picture once the catalogue is in
     bool ran = false;  // every phase ran, whatever the catalogue did
     char outcome[96] = "";
 };
@@ -233,6 +296,7 @@ std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string&
     sky::ZebAdsClient::service.baseUrl = baseUrl;
     sky::ZebAdsClient::service.appId = "skypop";
     e->setImageDecoder(sky::createImageDecoder());
+    e->setPictureLoading(sky::PictureLoader::Pace::OnWorker);  // as a window does
     // Drawn as a window would be, so text and pictures cost what they cost on screen.
     canvas = sky::createCanvas(e->sprites(), 540, 960);
     e->setRenderer(canvas.get());
@@ -281,7 +345,24 @@ void runCatalogue(const fs::path& zip, const fs::path& data, Result& r) {
         idle = downloading(*e) ? 0 : idle + 1;
     }
     if (end.empty()) end = kept.lines().empty() ? "no answer within the time cap" : kept.lines().back();
+    // The pictures are decoded off the frame: the thumbnails are given a while to show them.
+    auto pictures = [&] {
+        int shown = 0;
+        for (sky::ObjectHandle h : e->sceneObjects()) {
+            if (!e->component<sky::ZebThumbAd>(h)) continue;
+            const auto* image = e->component<sky::UIImage>(h);
+            const auto* renderer = e->spriteRenderer(h);
+            shown += (image && image->sprite()) || (!image && renderer && renderer->sprite);
+        }
+        return shown;
+    };
+    const auto shownBy = Clock::now() + std::chrono::seconds(2);
     for (int i = 0; i < kSettleFrames; ++i) timer.frame(*e, "thumbnails");
+    while (pictures() < 2 && Clock::now() < shownBy) {
+        timer.frame(*e, "thumbnails");
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a window's pace
+    }
+    r.pictures = pictures();
     for (int refill = 0; refill < 2; ++refill) {
         timer.frame(*e, "queue refill", [] {
             sky::ZebAdsClient::thumbAds.clear();
@@ -314,8 +395,8 @@ int main(int argc, char** argv) {
     ::setenv(sky::kAssetFolderVariable, SKYPOP_ASSET_DIR, 0);
     const fs::path root = fs::temp_directory_path() / ("skypop-catalogue-frames-" + std::to_string(::getpid()));
     fs::create_directories(root);
-    std::printf("%-34s %9s %10s  %-20s %11s %9s %9s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at",
-                "question ms", "start ms", "again ms", "peak MB", "outcome");
+    std::printf("%-34s %9s %10s  %-20s %11s %9s %9s %8s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at",
+                "question ms", "start ms", "again ms", "peak MB", "pictures", "outcome");
     bool allUnder = true, questionsAlike = true;
     double goodQuestionMs = 0;
     int index = 0;
@@ -376,9 +457,8 @@ int main(int argc, char** argv) {
         allUnder = allUnder && got && r.ran && r.worstMs < kGoalMs;
         if (index == 1) goodQuestionMs = r.questionMs;
         questionsAlike = questionsAlike && got && r.questionMs <= kQuestionSlack * goodQuestionMs;
-        std::printf("%-34s %9.1f %10.1f  %-20s %11.1f %9.1f %9.1f %8.0f  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt,
-                    r.questionMs, r.startMs, r.restartMs,
-                    double(usage.ru_maxrss) / 1024, r.outcome);
+        std::printf("%-34s %9.1f %10.1f  %-20s %11.1f %9.1f %9.1f %8.0f %8d  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt,
+                    r.questionMs, r.startMs, r.restartMs, double(usage.ru_maxrss) / 1024, r.pictures, r.outcome);
         std::fflush(stdout);
         std::error_code ec;
         fs::remove_all(root / ("data" + std::to_string(index)), ec);

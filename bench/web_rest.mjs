@@ -13,7 +13,7 @@ import { startService, launch, openGame, tap, state } from '../tests/web/browser
 
 const site = process.argv[2];
 const seconds = Number(process.argv[3] || 10);
-const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const phone = { width: 412, height: 915, ratio: 2.625 };
 
 // Counts the tasks in which the game drew (a WebGL draw call, or a software picture put on the
 // canvas): one a game frame. Nothing here asks for frames of its own, which would cost the page

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
+#include "platform/storage/DataFiles.h"
+#include "platform/storage/RegularFile.h"
 
 namespace sky {
 
@@ -61,9 +63,9 @@ void checkOutputPath(const std::filesystem::path& file, const std::string& optio
     if (file.empty()) throw UsageError(option + ": needs a file name");
     std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(file, ec);
-    for (const char* name : {"settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal"}) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code ignored;
-        if (!ec && target == std::filesystem::weakly_canonical(dataDir / name, ignored)) {
+        if (!ec && target == std::filesystem::weakly_canonical(dataDir / (std::string(dataFiles::kSettings) + suffix), ignored)) {
             refuse("is where the settings are kept");
         }
     }
@@ -84,8 +86,18 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
     if (!out.close()) throw OutputError(out.error());
 }
 
-OutputFile::OutputFile(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
-    f_ = std::fopen(file_.c_str(), mode == Mode::Append ? "ab" : "wb");
+OutputFile::OutputFile(std::filesystem::path file, Mode mode, bool stored) : file_(std::move(file)) {
+    if (stored) {
+        std::string why;
+        const int fd = openRegularFile(file_, O_WRONLY | O_CREAT | (mode == Mode::Append ? O_APPEND : O_TRUNC), why);
+        if (fd >= 0 && !(f_ = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb"))) ::close(fd);
+        if (!f_ && !why.empty()) {
+            error_ = file_.string() + ": cannot be written (" + why + ")";
+            return;
+        }
+    } else {
+        f_ = std::fopen(file_.c_str(), mode == Mode::Append ? "ab" : "wb");
+    }
     if (!f_) {
         fail(errno);
         return;
@@ -126,7 +138,7 @@ void OutputFile::fail(int code) {
 
 RotatingLog::RotatingLog(std::filesystem::path file, std::uintmax_t maxBytes)
     : file_(std::move(file)), maxBytes_(maxBytes) {
-    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append, true);
     if (out_->size() >= maxBytes_) rotate();
 }
 
@@ -142,7 +154,7 @@ void RotatingLog::rotate() {
     std::filesystem::path old = file_;
     old += ".1";
     std::filesystem::rename(file_, old, ignored);
-    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append, true);
 }
 
 }  // namespace sky

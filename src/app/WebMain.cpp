@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
+#include "app/Platforms.h"
 #include "app/StateDump.h"
-#include "game/SharePopupScript.h"
 #include "platform/Engine.h"
-#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
-#include "platform/ui/UIText.h"
 #include "platform/web/Page.h"
-#include "platform/web/WebSharing.h"
-#include "scenes/Scenes.h"
 
 namespace {
 
@@ -54,6 +51,7 @@ struct PageGame {
     std::unique_ptr<RotatingLog> log;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<WindowLoop> loop;
+    bool held = false;  // an ad is up: no frames, no sound
 };
 
 PageGame* game = nullptr;
@@ -66,6 +64,17 @@ void stopped(const std::exception& e) { page::showProblem(std::string("The game 
 std::string answer(const std::string& query) {
     Engine& e = *game->engine;
     if (query == "state") return dumpState(e);
+    // What an ad holds still: "frames sound" while one is up, "" otherwise.
+    if (query == "held") return std::string(game->held ? "frames " : "") + (e.audio().paused() ? "sound" : "");
+    // "message NAME METHOD": the method by name on that object, as a scene's own call would;
+    // "sent" when a component answered.
+    if (query.starts_with("message ")) {
+        const std::string rest = query.substr(8);
+        const size_t blank = rest.find(' ');
+        if (blank == std::string::npos) return "";
+        const ObjectHandle h = e.find(rest.substr(0, blank));
+        return h && e.sendMessage(h, rest.substr(blank + 1)) ? "sent" : "";
+    }
     if (!query.starts_with("where ")) return "";
     const std::string name = query.substr(6);
     std::string out = "[";
@@ -86,13 +95,11 @@ std::string answer(const std::string& query) {
     return out + "]";
 }
 
-// The browser's later answer to a share, for the popup that asked, if it is still open.
-void shareAnswered(const ShareResult& result) {
-    Engine& e = *game->engine;
-    SharePopupScript* popup = e.component<SharePopupScript>(e.find("SharePopup"));
-    if (!popup) return;
-    popup->result = result;
-    if (auto* t = e.component<UIText>(popup->status)) t->text = result.message;
+// An ad of the web's network is up (or gone): the game stops at once, frames and sound, and
+// goes on from where it was.
+void holdForAd(bool hold) {
+    game->held = hold;
+    if (game->engine) game->engine->audio().setPaused(hold);
 }
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
@@ -101,33 +108,24 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     if (options.adService) config.adServiceBaseUrl = *options.adService;
 
     game = new PageGame;
-    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
-    EngineServices services;
-    services.fileStore = folder;
-    services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
-    services.urlOpener = createDesktopUrlOpener();
-    services.sharing = std::make_unique<WebSharing>(shareAnswered);
+    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / dataFiles::kLog, kLogBytes);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
-                                            std::move(services));
+                                            platformServices(Platform::Page, {kDataFolder, config, folder, holdForAd}));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
         game->log->write(line);
     });
+    if (!options.seedGiven) engine.log().write(seedLine(options.seed));
     if (!folder->kept())
         page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
     engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(
         kDataFolder, [&engine](const std::string& line) { engine.log().write(line); })));
-    registerGame(engine);
-    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
-    ZebAdsClient::service.appId = config.appId;
-    engine.setImageDecoder(createImageDecoder());
-    GoogleMobileAdsDemoScript::config = config.networkAds();
+    configureGame(engine, config);
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
-    engine.setCanvasMaker(createCanvas);
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;
@@ -153,6 +151,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         });
     page::answerQueries(answer);
     page::runFrames([drawn = false](double interval) mutable {
+        if (game->held) return true;
         try {
             const bool going = game->loop->iterate(interval);
             if (!drawn && game->engine->drewLastFrame()) {

@@ -9,18 +9,16 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
+#include "app/Platforms.h"
 #include "app/Script.h"
-#include "platform/HeadlessServices.h"
-#include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/sdl/Desktop.h"
-#include "platform/sdl/SdlSharing.h"
 #include "platform/storage/Settings.h"
-#include "scenes/Scenes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
@@ -66,49 +64,32 @@ int run(int argc, char** argv) {
     std::unique_ptr<RotatingLog> windowLog;
     // Headless, the network keeps step with the frames, so a seed and a script give the same log;
     // a window hands links and posts to the desktop.
-    EngineServices services;
-    if (options.headless) {
-        services = headlessServices(options.dataDir, config.adNetwork);
-    } else {
-        services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
-        services.urlOpener = createDesktopUrlOpener();
-        services.sharing = std::make_unique<DesktopSharing>();
-    }
-    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}}, std::move(services));
+    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}},
+                  platformServices(options.headless ? Platform::Headless : Platform::Window, {options.dataDir, config}));
     engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
-    registerGame(engine);
-    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
-    ZebAdsClient::service.appId = config.appId;
+    configureGame(engine, config);
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
-    engine.setImageDecoder(createImageDecoder());
-    GoogleMobileAdsDemoScript::config = config.networkAds();
-    GrownUpGate::beforeLinks = config.grownUpGateBeforeLinks;
-    SharePopupScript::gameUrl = config.gameUrl;
-    engine.setCanvasMaker(createCanvas);
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
         if (!logFile->ok()) return usageFailure("--log: " + logFile->error());
         engine.log().addSink([f = logFile.get()](std::string_view line) { f->write(std::string(line) + '\n'); });
-    } else if (!options.headless) {
-        // A window has no terminal to read: what went wrong is kept beside the settings.
-        std::error_code ignored;
-        std::filesystem::create_directories(options.dataDir, ignored);
-        windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
-        engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the
     // line promises nothing it cannot keep: saving may resume without another word.
-    engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
-        std::cerr << "skypop: settings in " << printable(options.dataDir.string())
-                  << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
-                             : " cannot be kept; scores will not be saved (")
-                  << printable(reason) << ")\n";
-    });
+    // Not before the game starts: the settings file is made when first asked for.
+    auto watchSettings = [&] {
+        engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
+            std::cerr << "skypop: settings in " << printable(options.dataDir.string())
+                      << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
+                                 : " cannot be kept; scores will not be saved (")
+                      << printable(reason) << ")\n";
+        });
+    };
 
     if (options.headless) {
-        engine.loadSceneNow(options.scene);
+        watchSettings();
         return runHeadless(engine, options, script, logFile.get());
     }
     WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
@@ -117,7 +98,19 @@ int run(int argc, char** argv) {
         std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
     };
-    engine.loadSceneNow(options.scene);
+    window.displayFound = [&] {
+        if (!logFile) {
+            // A window has no terminal to read: what went wrong is kept beside the settings.
+            std::error_code ignored;
+            std::filesystem::create_directories(options.dataDir, ignored);
+            windowLog = std::make_unique<RotatingLog>(options.dataDir / dataFiles::kLog, kWindowLogBytes);
+            if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
+            engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
+        }
+        watchSettings();
+        if (!options.seedGiven) engine.log().write(seedLine(options.seed));
+        engine.loadSceneNow(options.scene);
+    };
     return runWindow(engine, window);
 }
 

@@ -42,6 +42,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/image/ImageDecoder.h"
+#include "platform/image/PictureLoader.h"
 #include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
@@ -79,6 +80,8 @@ struct EngineServices {
     std::unique_ptr<AdNetwork> adNetwork;  // its events may come from its own thread
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<Sharing> sharing;
+    // Where a picture is read and decoded: empty, where the view asks for it (headless, tests).
+    std::unique_ptr<PictureLoader> pictureLoader;
 };
 
 class Engine {
@@ -235,6 +238,12 @@ public:
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Reads and decodes pictures off the frame, as the services say (a thread of its own in a
+    // window, the page's decoder in the browser). Both set before the first picture.
+    PictureLoader& pictureLoader() { return *pictureLoader_; }
+    void setPictureLoading(PictureLoader::Pace pace, PictureLoader::PageDecode pageDecode = {}) {
+        pictureLoader_ = std::make_unique<PictureLoader>(pace, std::move(pageDecode));
+    }
 
     // Sound (audio/SoundBank): clips by name on the silent device until the window opens one.
     Audio& audio() { return sounds_.device(); }
@@ -322,6 +331,7 @@ private:
     std::unique_ptr<Settings> settings_;
     SoundBank sounds_;
     std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<PictureLoader> pictureLoader_ = std::make_unique<PictureLoader>();  // after the decoder its work uses
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<Sharing> sharing_;
     CanvasMaker canvasMaker_;

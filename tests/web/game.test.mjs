@@ -121,6 +121,9 @@ test('thumbnails come with the catalogue, and a thumbnail then yes opens the app
     .map((ad) => ad.AppUrl);
   const page = await openGame(browser.context, service.origin);
   await waitFor('thumbnails', async () => (await where(page, 'ZebThumbAd')).length > 0);
+  // Its picture comes from the browser's own decoder, between frames.
+  await waitFor('a thumbnail picture', async () =>
+    (await state(page)).objects.some((o) => o.name === 'ZebThumbAd' && /^ad\//.test(o.sprite ?? '')));
   await tap(page, 'ZebThumbAd');
   await tap(page, 'DownloadButton');
   // The grown-up gate stands between yes and the address: answered, the tab opens.
@@ -203,7 +206,7 @@ test('turned to landscape, every button stays on screen', async () => {
 // A finger is 48 CSS pixels (the page's CSS pixel is the dp) on a sharp phone held either way,
 // and on a tablet's shape held either way: every button of the title, the levels and the game.
 test('every button is a fingertip on a phone and a tablet, held either way', async () => {
-  const phone = await launch({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625 });
+  const phone = await launch({ width: 412, height: 915, ratio: 2.625 });
   try {
     const page = await openGame(phone.context, service.origin);
     const shapes = [[412, 915], [915, 412], [800, 1280], [1280, 800]];

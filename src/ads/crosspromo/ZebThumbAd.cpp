@@ -11,10 +11,10 @@
 namespace sky {
 
 void ZebThumbAd::start() {
-    alive_ = std::make_shared<int>(0);
+    listening_.alive = std::make_shared<int>(0);
     auto id = std::make_shared<uint64_t>(0);
-    *id = ZebAdsClient::ZebAdsRefresh.add(
-        [alive = std::weak_ptr<int>(alive_), e = &engine(), self = handle(), id] {
+    *id = listening_.id = ZebAdsClient::ZebAdsRefresh.add(
+        [alive = std::weak_ptr<int>(listening_.alive), e = &engine(), self = handle(), id] {
             if (alive.expired()) {
                 ZebAdsClient::ZebAdsRefresh.remove(*id);
                 return;
@@ -24,12 +24,18 @@ void ZebThumbAd::start() {
     runLoggingErrors(engine(), [&] { ShowAd(); });
 }
 
+void ZebThumbAd::onDestroy() {
+    if (listening_.id != 0) ZebAdsClient::ZebAdsRefresh.remove(listening_.id);
+    listening_.id = 0;
+}
+
 void ZebThumbAd::onRelease() {
     if (!getComponent<UIImage>()) ThumbClicked();
 }
 
 void ZebThumbAd::ShowAd() {
     adInfo = ZebAdsClient::GetThumbAd(engine());
+    pictureDue_ = false;
     UIImage* image = getComponent<UIImage>();
     // A UI image draws through the object's renderer, so that renderer is the image's.
     SpriteRenderer* renderer = image ? nullptr : getComponent<SpriteRenderer>();
@@ -38,17 +44,9 @@ void ZebThumbAd::ShowAd() {
         if (image) image->setEnabled(false);
         return;
     }
-    if (renderer) {
-        renderer->sprite = adInfo->GetAdImage(engine(), 100);
-        const SpriteInfo& art = engine().sprites().info(renderer->sprite);
-        if (size.x > 0 && size.y > 0 && art.widthUnits() > 0 && art.heightUnits() > 0) {
-            const float s = std::min(size.x / art.widthUnits(), size.y / art.heightUnits());
-            gameObject().transform.localScale = {s, s, 1};
-        }
-    }
+    if (image) image->setEnabled(true);
+    showPicture();
     if (image) {
-        image->setEnabled(true);
-        image->setSprite(adInfo->GetUIAdImage(engine()));
         image->setPreserveAspect(true);
         UIButton* button = getComponent<UIButton>();
         if (!button) button = &engine().add<UIButton>(object());
@@ -57,6 +55,34 @@ void ZebThumbAd::ShowAd() {
         button->onClick.push_back([e = &engine(), self = handle()] {
             if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->component(self))) thumb->ThumbClicked();
         });
+    }
+}
+
+void ZebThumbAd::update() {
+    if (pictureDue_) runLoggingErrors(engine(), [&] { showPicture(); });
+}
+
+void ZebThumbAd::showPicture() {
+    // Until the picture is decoded the thumbnail goes on showing what it showed before, as it
+    // does when a picture fails; a tap meanwhile asks about the new ad already.
+    pictureDue_ = false;
+    UIImage* image = getComponent<UIImage>();
+    if (image) {
+        const Sprite picture = adInfo->GetUIAdImage(engine());
+        if (picture) image->setSprite(picture);
+        pictureDue_ = !picture;
+        return;
+    }
+    SpriteRenderer* renderer = getComponent<SpriteRenderer>();
+    if (!renderer) return;
+    const Sprite picture = adInfo->GetAdImage(engine(), 100);
+    pictureDue_ = !picture;
+    if (!picture) return;
+    renderer->sprite = picture;
+    const SpriteInfo& art = engine().sprites().info(picture);
+    if (size.x > 0 && size.y > 0 && art.widthUnits() > 0 && art.heightUnits() > 0) {
+        const float s = std::min(size.x / art.widthUnits(), size.y / art.heightUnits());
+        gameObject().transform.localScale = {s, s, 1};
     }
 }
 

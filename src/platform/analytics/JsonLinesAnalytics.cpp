@@ -1,10 +1,12 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 
-#include <chrono>
-#include <ctime>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/storage/RegularFile.h"
+#include "platform/time/LocalTime.h"
 
 namespace sky {
 
@@ -21,6 +23,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
     }
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();  // the worker writes what is queued before it ends
+    if (out_) std::fclose(out_);
 }
 
 void JsonLinesAnalytics::logEvent(std::string_view event, std::string_view parameter, std::string_view value) {
@@ -64,34 +67,26 @@ void JsonLinesAnalytics::run() {
 }
 
 void JsonLinesAnalytics::write(const std::deque<std::string>& batch) {
-    if (!out_.is_open()) {
+    std::string why;
+    if (!out_) {
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
-        out_.clear();
-        out_.open(folder_ / kFileName, std::ios::binary | std::ios::app);
+        const int fd = openRegularFile(folder_ / kFileName, O_WRONLY | O_APPEND | O_CREAT, why);
+        if (fd >= 0 && !(out_ = ::fdopen(fd, "ab"))) ::close(fd);
     }
-    for (const std::string& line : batch) out_ << line << '\n';
-    out_.flush();
-    if (!out_) {
-        if (onError_) onError_("analytics: " + (folder_ / kFileName).string() + " cannot be written; " +
-                               std::to_string(batch.size()) + " event(s) dropped");
-        out_.close();  // the next batch tries again
+    bool written = out_ != nullptr;
+    for (const std::string& line : batch)
+        written = written && std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fputc('\n', out_) != EOF;
+    written = written && std::fflush(out_) == 0;
+    if (!written) {
+        if (onError_) onError_("analytics: " + (folder_ / kFileName).string() + " cannot be written" +
+                               (why.empty() ? "" : " (" + why + ")") + "; " + std::to_string(batch.size()) +
+                               " event(s) dropped");
+        if (out_) std::fclose(out_);  // the next batch tries again
+        out_ = nullptr;
     }
 }
 
-std::string JsonLinesAnalytics::isoNow() {
-    using namespace std::chrono;
-    const auto t = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(t);
-    const long ms = long(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    char date[32], zone[8];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    std::strftime(zone, sizeof zone, "%z", &local);
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03ld%s", date, ms, zone);
-    return out;
-}
+std::string JsonLinesAnalytics::isoNow() { return LocalTime::stampNow(); }
 
 }  // namespace sky
