@@ -17,6 +17,7 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/storage/DataFiles.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 #include "platform/web/Page.h"
@@ -58,7 +59,8 @@ PageGame* game = nullptr;
 void stopped(const std::exception& e) { page::showProblem(std::string("The game stopped: ") + e.what()); }
 
 // "state": the state dump of a headless run. "where NAME": the points of the active objects of
-// that name (or tag) in view, oldest first, as JSON [x, y] fractions of the canvas from its top-left.
+// that name (or tag) in view, oldest first, as JSON [x, y, width, height] fractions of the canvas
+// from its top-left: the point a tap goes to, and the size of the picture a finger hits there.
 std::string answer(const std::string& query) {
     Engine& e = *game->engine;
     if (query == "state") return dumpState(e);
@@ -80,8 +82,15 @@ std::string answer(const std::string& query) {
         Vec2 p;
         const GameObject* o = e.object(h);
         if (!o || (o->name != name && o->tag != name) || !screenPointInView(e, h, p)) continue;
-        out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / float(e.screen().width)) + "," +
-               std::to_string(1.0f - p.y / float(e.screen().height)) + "]";
+        Vec2 size;
+        if (const SpriteRenderer* r = e.spriteRenderer(h); r && r->sprite) {
+            const Bounds b = r->bounds();
+            const float ppu = e.mainCamera()->pixelsPerUnit();
+            size = {b.width() * ppu, b.height() * ppu};
+        }
+        const float width = float(e.screen().width), height = float(e.screen().height);
+        out += (out.size() > 1 ? "," : "") + std::string("[") + std::to_string(p.x / width) + "," +
+               std::to_string(1.0f - p.y / height) + "," + std::to_string(size.x / width) + "," + std::to_string(size.y / height) + "]";
     }
     return out + "]";
 }
@@ -154,7 +163,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
             stopped(e);
             return false;
         }
-    });
+    }, [] { return game->engine->drewLastFrame(); });
 }
 
 }  // namespace

@@ -27,9 +27,16 @@ Routine FadeInOutObject::FadeOut() {
     Engine& e = engine();
     const ObjectHandle self = object();
     float i = 0.7176471f;  // 183/255
+    // At rest it waits here, shown, until someone presses the screen again.
+    setAlpha(e, self, i);
+    while (e.leftAloneFor(restWhenLeftAloneFor)) co_await nextFrame();
     do {
         setAlpha(e, self, i);
         co_await nextFrame();
+        if (e.leftAloneFor(restWhenLeftAloneFor)) {
+            StartFadeOut();
+            co_return;
+        }
         i = i - 0.01f;
     } while (i >= 0);
     setAlpha(e, self, 0);
@@ -43,6 +50,7 @@ Routine FadeInOutObject::FadeIn() {
     do {
         setAlpha(e, self, i);
         co_await nextFrame();
+        if (e.leftAloneFor(restWhenLeftAloneFor)) break;  // straight to the top, to rest there
         i = i + 0.01f;
     } while (i <= 1);
     setAlpha(e, self, 1);

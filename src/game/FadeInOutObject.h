@@ -7,6 +7,9 @@ namespace sky {
 
 class FadeInOutObject : public ComponentOf<FadeInOutObject> {
 public:
+    // Real seconds without a press, then the pulse stops, shown at the top of its fade; 0: never.
+    float restWhenLeftAloneFor = 0;
+
     void start() override;
     std::span<const Method> methods() const override;
     void StartFadeOut();

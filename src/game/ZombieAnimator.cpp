@@ -11,7 +11,7 @@ void ZombieAnimator::start() {
 }
 
 void ZombieAnimator::update() {
-    if (!hasRenderer || sprites.empty()) return;
+    if (!hasRenderer || sprites.empty() || engine().leftAloneFor(restWhenLeftAloneFor)) return;
     const Clock& clock = engine().clock();
     const double t = unscaledTime ? clock.unscaledTime - createdAt : clock.timeSinceLevelLoad();
     long n = long(float(t) * framesPerSecond);

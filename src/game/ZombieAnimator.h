@@ -15,6 +15,7 @@ public:
     std::vector<Sprite> sprites;
     float framesPerSecond = 0;
     bool unscaledTime = false;  // count real seconds since creation, not scene game time
+    float restWhenLeftAloneFor = 0;  // real seconds without a press, then it holds its drawing; 0: never
 
     void start() override;
     void update() override;

@@ -9,7 +9,7 @@ namespace sky {
 void CloudDrift::update() {
     Engine& e = engine();
     Camera* cam = e.mainCamera();
-    if (!cam) return;
+    if (!cam || e.leftAloneFor(restWhenLeftAloneFor)) return;
     const SpriteRenderer* r = e.spriteRenderer(object());
     const float half = r ? r->bounds().width() * 0.5f : 0;
     const Bounds view = cam->viewBounds();

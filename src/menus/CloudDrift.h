@@ -8,6 +8,7 @@ namespace sky {
 class CloudDrift : public ComponentOf<CloudDrift> {
 public:
     float unitsPerSecond = 0.3f;  // negative drifts to the left
+    float restWhenLeftAloneFor = 0;  // real seconds without a press, then it stands still; 0: never
 
     void update() override;
 };

@@ -189,11 +189,18 @@ public:
     bool hasQuit() const { return quitDone_; }
 
     // Input (input/Pointers, input/Keys): screen pixels from the bottom-left.
-    void pointerDown(int pointer, Vec2 screenPixels) { pointers_.down(pointer, screenPixels); }
+    void pointerDown(int pointer, Vec2 screenPixels) {
+        pointers_.down(pointer, screenPixels);
+        lastPressAt_ = clock_.unscaledTime;
+    }
     void pointerUp(int pointer, Vec2 screenPixels) { pointers_.up(pointer, screenPixels); }
     // The topmost active object with a collider under a screen point.
     ObjectHandle hitTest(Vec2 screenPixels) const { return Pointers::hitTest(*this, screenPixels); }
     Vec2 lastPointer() const { return pointers_.last(); }
+    // Whether no finger nor the mouse has gone down for `seconds` of real time (since start,
+    // before any press); never for 0. A screen left alone lets its ambient motion come to rest,
+    // so a still title stops drawing and a phone's battery lasts.
+    bool leftAloneFor(double seconds) const { return seconds > 0 && clock_.unscaledTime - lastPressAt_ >= seconds; }
     // The window fills the keyboard; components poll it in their per-frame step.
     Keys& keys() { return keys_; }
 
@@ -351,6 +358,7 @@ private:
     std::vector<ComponentHandle> deferredStart_;  // waiting for their object to become active
     Routines routines_;
     Pointers pointers_;
+    double lastPressAt_ = 0;
     uint64_t serial_ = 0;
     SceneLoader scenes_;
 

@@ -32,7 +32,10 @@ void buildHomeScene(Engine& e) {
     skyBackdrop(e);
 
     // The title may be reached from a paused game, where game time stands still: everything
-    // that moves here counts frames or real time, so the screen never looks frozen.
+    // that moves here counts frames or real time, so the screen never looks frozen. Left alone
+    // for a while it comes to rest, and a still screen is not drawn: a phone left on the title
+    // does not run down. The next touch sets it going again.
+    const float restWhenLeftAloneFor = 15;
     const Bounds view = cam.viewBounds();
     struct Cloud {
         float x, y, scale, speed;
@@ -42,7 +45,9 @@ void buildHomeScene(Engine& e) {
         ObjectHandle cloud = e.createObject("Cloud");
         place(e, cloud, {view.minX + c.x * view.width(), c.y, 0}, c.scale);
         addSpriteRenderer(e, cloud, "cloud", kDecor, 0, {1, 1, 1, 0.95f});
-        e.add<CloudDrift>(cloud).unitsPerSecond = c.speed;
+        auto& drift = e.add<CloudDrift>(cloud);
+        drift.unitsPerSecond = c.speed;
+        drift.restWhenLeftAloneFor = restWhenLeftAloneFor;
     }
 
     // The view is always 10 units tall, so shares of its height are fixed heights: the column
@@ -64,6 +69,7 @@ void buildHomeScene(Engine& e) {
     flipBook.sprites = {sprite(e, "buddy_0"), sprite(e, "buddy_1"), sprite(e, "buddy_2"), sprite(e, "buddy_1")};
     flipBook.framesPerSecond = 5;
     flipBook.unscaledTime = true;
+    flipBook.restWhenLeftAloneFor = restWhenLeftAloneFor;
 
     ObjectHandle start = button(e, "StartButton", "btn_start", {}, false, {0, 0, 0}, kHud, 1);
     pinAt(e, start, 50, 32);
@@ -72,7 +78,7 @@ void buildHomeScene(Engine& e) {
     ObjectHandle hint = e.createObject("TapHint", start);
     place(e, hint, {0.95f, -0.55f, 0});
     addSpriteRenderer(e, hint, "tap_hint", kHud, 2);
-    e.add<FadeInOutObject>(hint);
+    e.add<FadeInOutObject>(hint).restWhenLeftAloneFor = restWhenLeftAloneFor;
     ObjectHandle label = e.createObject("TapToPlay", start);
     place(e, label, {0, -1.15f, 0});
     text(e, label, "Tap to play", 0.36f, kHud, 2, {1, 1, 1, 1});

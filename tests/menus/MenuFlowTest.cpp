@@ -296,5 +296,40 @@ TEST_F(Screens, AnEscapeNobodyTookDoesNotActOnTheNextScreen) {
     EXPECT_EQ(scene(), "Level");
 }
 
+// Counts the frames the engine draws; what it draws does not matter here.
+class FrameCounter : public Renderer {
+public:
+    void beginFrame(Color, float) override { ++frames; }
+    void drawSprite(const SpriteDraw&) override {}
+    void drawText(const TextDraw&) override {}
+    void endFrame() override {}
+    ScreenSize drawableSize() const override { return {540, 960}; }
+    int frames = 0;
+};
+
+// The title's clouds, Buddy and the pointing hand move while a child looks; left alone they
+// come to rest and the title draws no frame that shows nothing new, until the next touch.
+TEST_F(Screens, ATitleLeftAloneComesToRestAndATouchWakesIt) {
+    open("Home");
+    FrameCounter counter;
+    engine->setRenderer(&counter);
+    auto drawnOver = [&](double seconds) {
+        const int before = counter.frames;
+        runFor(seconds);
+        return counter.frames - before;
+    };
+    EXPECT_GT(drawnOver(1), 50) << "the clouds drift";
+    runFor(13);
+    EXPECT_GT(drawnOver(0.5), 25) << "still drifting after 14 s";
+    runFor(1.1);  // past 15 s: everything stops within a frame
+    EXPECT_EQ(drawnOver(5), 0);
+    engine->pointerDown(1, {20, 900});  // the sky, away from every button
+    engine->frame(1.0 / 60);
+    engine->pointerUp(1, {20, 900});
+    EXPECT_GT(drawnOver(1), 50);
+    EXPECT_EQ(scene(), "Home");
+    engine->setRenderer(nullptr);
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -366,7 +366,14 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                                            // Screens of two pixels to a device-independent one.
                                            Shape{"SharpPhone9x16Dp2", {1080, 1920, 2}}, Shape{"SharpWide16x9Dp2", {1920, 1080, 2}},
                                            Shape{"SharpNarrow1x2_5Dp2", {800, 2000, 2}}, Shape{"SharpShortWide5x3Dp2", {2000, 1200, 2}},
-                                           Shape{"SharpShortWide5x3Dp2FromPhone", {2000, 1200, 2}, {1080, 1920, 2}}),
+                                           Shape{"SharpShortWide5x3Dp2FromPhone", {2000, 1200, 2}, {1080, 1920, 2}},
+                                           // The browser's phone (412x915 CSS pixels at 2.625 to one) and
+                                           // tablet (800x1280 at 2), held both ways.
+                                           Shape{"BrowserPhone", {1081, 2401, 2.625f}},
+                                           Shape{"BrowserPhoneSideways", {2401, 1081, 2.625f}},
+                                           Shape{"BrowserPhoneTurned", {2401, 1081, 2.625f}, {1081, 2401, 2.625f}},
+                                           Shape{"BrowserTablet", {1600, 2560, 2}},
+                                           Shape{"BrowserTabletSideways", {2560, 1600, 2}}),
                          CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
@@ -377,7 +384,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OverlayLayout,
                                            Shape{"SmallWide16x9", {960, 540}}, Shape{"Wide2_5x1", {2400, 1080}},
                                            Shape{"ShortWide5x3", {1000, 600}}, Shape{"SharpPhone9x16Dp2", {1080, 1920, 2}},
                                            Shape{"SharpNarrow1x2_5Dp2", {800, 2000, 2}},
-                                           Shape{"SharpShortWide5x3Dp2", {2000, 1200, 2}}),
+                                           Shape{"SharpShortWide5x3Dp2", {2000, 1200, 2}},
+                                           Shape{"BrowserPhone", {1081, 2401, 2.625f}},
+                                           Shape{"BrowserPhoneSideways", {2401, 1081, 2.625f}},
+                                           Shape{"BrowserTablet", {1600, 2560, 2}},
+                                           Shape{"BrowserTabletSideways", {2560, 1600, 2}}),
                          CaseName());
 
 }  // namespace

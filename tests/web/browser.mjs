@@ -121,6 +121,14 @@ export async function where(page, name) {
   }, name);
 }
 
+// The CSS pixels [width, height] a finger hits on each object of that name or tag in view.
+export async function hitSizes(page, name) {
+  return page.evaluate((n) => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return JSON.parse(Module.skypopQuery('where ' + n)).map(([, , w, h]) => [w * box.width, h * box.height]);
+  }, name);
+}
+
 // Waits for the object (or tag) to be in view, then touches it with a finger.
 export async function tap(page, name, timeout = patience) {
   const until = Date.now() + timeout;

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startService, launch, openPage, openGame, state, where, tap, waitFor, popABalloon, firstFrame } from './browser.mjs';
+import { root, startService, launch, openPage, openGame, state, where, hitSizes, tap, waitFor, popABalloon, firstFrame } from './browser.mjs';
 
 const site = process.env.SKYPOP_SITE || join(root, 'build/web/site');
 let service, browser;
@@ -201,4 +201,37 @@ test('turned to landscape, every button stays on screen', async () => {
   await onScreen(['HomeButton', 'EasyButton', 'MediumButton', 'HighButton', 'ChallengeButton']);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+// A finger is 48 CSS pixels (the page's CSS pixel is the dp) on a sharp phone held either way,
+// and on a tablet's shape held either way: every button of the title, the levels and the game.
+test('every button is a fingertip on a phone and a tablet, held either way', async () => {
+  const phone = await launch({ width: 412, height: 915, ratio: 2.625 });
+  try {
+    const page = await openGame(phone.context, service.origin);
+    const shapes = [[412, 915], [915, 412], [800, 1280], [1280, 800]];
+    const check = async (names) => {
+      for (const [width, height] of shapes) {
+        await page.setViewportSize({ width, height });
+        for (const name of names) {
+          let sizes = [];
+          // Laid out again at the next frame after the turn.
+          await waitFor(`${name} at ${width}x${height}`, async () => {
+            sizes = await hitSizes(page, name);
+            return sizes.length > 0 && sizes.every(([w, h]) => w >= 47.9 && h >= 47.9);
+          }, 5000).catch(() => assert.fail(`${name} at ${width}x${height}: ${JSON.stringify(sizes)} CSS px`));
+        }
+      }
+      await page.setViewportSize({ width: 412, height: 915 });
+    };
+    await check(['StartButton']);
+    await tap(page, 'StartButton');
+    await check(['HomeButton', 'EasyButton', 'MediumButton', 'HighButton', 'ChallengeButton']);
+    await tap(page, 'EasyButton');
+    await tap(page, 'HTP');
+    await check(['PauseButton', 'MusicButton']);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await phone.close();
+  }
 });

@@ -14,9 +14,33 @@ namespace {
 
 std::function<void(bool kept)> folderReady;
 std::function<bool(double)> frameCall;
+std::function<bool()> drewCall;
 std::function<void()> hiddenCall, closedCall;
 std::function<std::string(const std::string&)> queryCall;
 double lastFrame = 0;
+
+// A second of frames that showed nothing new, then the page rests. Its pace, a tenth of a
+// second, is the longest step the game takes in one frame, so game time keeps up with the clock.
+constexpr int kStillFramesBeforeRest = 60;
+constexpr int kRestMilliseconds = 100;
+int stillFrames = 0;
+bool resting = false;
+
+void wake() {
+    stillFrames = 0;
+    if (!resting) return;
+    resting = false;
+    // Pausing and resuming drops the frame the rest had asked for, so the next one comes with
+    // the browser's next picture rather than up to a tenth of a second later.
+    emscripten_pause_main_loop();
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    emscripten_resume_main_loop();
+}
+
+EM_JS(void, listenForWaking, (), {
+    ['pointerdown', 'touchstart', 'mousedown', 'keydown', 'resize', 'orientationchange', 'visibilitychange'].forEach(
+        function(name) { window.addEventListener(name, function() { Module['_skypopWake'](); }, { capture: true, passive: true }); });
+});
 
 // IDBFS keeps the folder in IndexedDB, one record a file. Its own write-back (FS.syncfs) first
 // reads every record back to compare, so it ends several turns of the browser's loop later: a
@@ -191,7 +215,17 @@ void frame() {
     const double now = emscripten_get_now();
     const double interval = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
-    if (!frameCall(interval)) emscripten_cancel_main_loop();
+    if (!frameCall(interval)) {
+        resting = false;  // nothing left to wake
+        emscripten_cancel_main_loop();
+        return;
+    }
+    if (drewCall()) {
+        wake();
+    } else if (!resting && ++stillFrames >= kStillFramesBeforeRest) {
+        resting = true;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kRestMilliseconds);
+    }
 }
 
 }  // namespace
@@ -212,8 +246,10 @@ void PersistentFolder::writeBack() {
     if (kept_) writeBackPersistent(folder_.c_str(), "");
 }
 
-void runFrames(std::function<bool(double interval)> call) {
+void runFrames(std::function<bool(double interval)> call, std::function<bool()> drew) {
     frameCall = std::move(call);
+    drewCall = std::move(drew);
+    listenForWaking();
     emscripten_set_main_loop(frame, 0, false);
 }
 
@@ -266,6 +302,7 @@ EMSCRIPTEN_KEEPALIVE const char* skypopQuery(char* text) {
     std::free(text);
     return answer.c_str();
 }
+EMSCRIPTEN_KEEPALIVE void skypopWake() { sky::page::wake(); }
 EMSCRIPTEN_KEEPALIVE void skypopPageClosed() {
     if (sky::page::closedCall) sky::page::closedCall();
 }

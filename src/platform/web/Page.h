@@ -40,8 +40,11 @@ private:
 };
 
 // Calls `frame` once for every frame the browser draws, with the seconds since the previous
-// one, until it returns false. Returns at once: the browser owns the loop.
-void runFrames(std::function<bool(double interval)> frame);
+// one, until it returns false. Returns at once: the browser owns the loop. After a second of
+// frames in which `drew` said nothing was drawn, the page rests: it asks for a frame ten times
+// a second, so timers and downloads go on, until a frame draws again or a touch, a key, a turn
+// of the phone or a change of the page's visibility wakes it at once.
+void runFrames(std::function<bool(double interval)> frame, std::function<bool()> drew);
 
 // `hidden` when the page is hidden (another tab, the phone locked: a phone may end such a tab
 // without another word), `closed` when it is closed or navigated away from.
