@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 std::optional<std::string> normalisedEntryName(std::string_view name) {
     if (name.empty() || name.front() == '/') return std::nullopt;
     if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;  // the system's path would end there
     if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // "C:x" on the phone a file came from
     std::string out;
     size_t start = 0;
