@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>  // before jpeglib.h, which needs FILE
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +125,54 @@ std::vector<Entry> goodEntries(std::string json = adsJson(4, "Good")) {
     return {{"Ads.json", std::move(json)}, {"a.png", sky::test::pngOfZeros(256, 256)}, {"b.png", sky::test::pngOfZeros(256, 256)}};
 }
 
+// A flat grey progressive JPEG of that size, as libjpeg's default script writes it.
+std::string progressiveJpeg(int width, int height) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(width), 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return jpeg;
+}
+
+// The same picture with its last scan (a few bytes: every block's coefficients are zero, one
+// run of ends-of-block) repeated until it has `scans`: the decoder walks every block of the
+// picture once a scan.
+std::string withScans(const std::string& jpeg, size_t scans) {
+    const size_t last = jpeg.rfind("\xff\xda"), end = jpeg.size() - 2;
+    const std::string scan = jpeg.substr(last, end - last);
+    size_t has = 0;  // scan data stuffs every 0xff, so each ff da is a scan's header
+    for (size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2)) ++has;
+    std::string out = jpeg.substr(0, end);
+    for (size_t i = has; i < scans; ++i) out += scan;
+    return out + "\xff\xd9";
+}
+
+// Good entries whose first picture is `picture` (a JPEG, whatever its name says).
+std::vector<Entry> withPicture(std::string picture) {
+    std::vector<Entry> entries = goodEntries();
+    entries[1].data = std::move(picture);
+    return entries;
+}
+
 struct Catalogue {
     const char* name;
     std::function<void(const fs::path& zip)> make;
@@ -172,6 +223,13 @@ std::vector<Catalogue> catalogues() {
              for (int i = 0; entries.size() < 250; ++i) entries.push_back({"tiny" + std::to_string(i) + ".txt", "x"});
              writeZip(zip, entries);
          }},
+        // 766 bytes zipped, and one decode took 4.35 s in the frame that showed the thumbnail.
+        {"4,000 scans at 4096x4096",
+         [](const fs::path& zip) { writeZip(zip, withPicture(withScans(progressiveJpeg(4096, 4096), 4000))); }},
+        {"4,000 scans at 3840x2160",
+         [](const fs::path& zip) { writeZip(zip, withPicture(withScans(progressiveJpeg(3840, 2160), 4000))); }},
+        {"a real JPEG at 3840x2160",
+         [](const fs::path& zip) { writeZip(zip, withPicture(progressiveJpeg(3840, 2160))); }},
         {"an AppName of 200,000 characters",
          [](const fs::path& zip) { writeZip(zip, goodEntries(adsJson(1, std::string(200000, 'W')))); }},
     };
@@ -233,6 +291,7 @@ std::unique_ptr<sky::Engine> makeEngine(const fs::path& data, const std::string&
     sky::ZebAdsClient::service.baseUrl = baseUrl;
     sky::ZebAdsClient::service.appId = "skypop";
     e->setImageDecoder(sky::createImageDecoder());
+    e->setPictureLoading(sky::PictureLoader::Pace::OnWorker);  // as a window does
     // Drawn as a window would be, so text and pictures cost what they cost on screen.
     canvas = sky::createCanvas(e->sprites(), 540, 960);
     e->setRenderer(canvas.get());

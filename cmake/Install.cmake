@@ -13,9 +13,14 @@ foreach(size ${SKYPOP_ICON_SIZES})
 endforeach()
 # First of all the install steps: which of those folders this install makes, for uninstall
 # (the last step writes them down with the files).
+# SKYPOP_INSTALL_RECORD in the environment names another record: the tests' installs keep
+# theirs apart, so a developer's own install from this build can still be uninstalled.
 install(CODE "set(SKYPOP_INSTALL_STEP begin)
 set(SKYPOP_INSTALL_DIRS \"${_skypop_install_dirs}\")
 set(RECORD \"${_skypop_install_record}\")
+if(NOT \"\$ENV{SKYPOP_INSTALL_RECORD}\" STREQUAL \"\")
+  set(RECORD \"\$ENV{SKYPOP_INSTALL_RECORD}\")
+endif()
 include(\"${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake\")")
 
 # The program finds its art in `assets` beside itself in the build tree, and in

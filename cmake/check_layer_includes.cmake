@@ -1,6 +1,6 @@
 # Fails when a source outside src/platform/sdl includes an SDL header, by any spelling, when a
-# source includes a header of a layer above its own, or when anything but an engine source
-# includes SQLite, libzip or curl. Layers, lowest first: the engine
+# source outside src/platform/web includes emscripten's, when a source includes a header of a
+# layer above its own, or when anything but an engine source includes SQLite, libzip or curl. Layers, lowest first: the engine
 # (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the scenes,
 # the program. Every layer shares src/ as its include root, so the compiler can't tell.
 # ABOVE, when given, is a folder of programs that stand on every layer (the fuzz targets): they
@@ -30,6 +30,14 @@ foreach(f ${sources})
     file(STRINGS "${ROOT}/${f}" sdl REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL2/)?SDL[_a-z0-9]*\\.h[>\"]")
     if(sdl)
       list(APPEND offenders "${f}: ${sdl} (SDL outside the SDL backend)")
+    endif()
+  endif()
+  # The browser's backends are the one place that speaks to the page; everywhere else a build
+  # for the browser differs only by the backends it is given.
+  if(NOT f MATCHES "^platform/web/")
+    file(STRINGS "${ROOT}/${f}" em REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]emscripten[/.][^>\"]*[>\"]")
+    if(em)
+      list(APPEND offenders "${f}: ${em} (emscripten outside the browser backend)")
     endif()
   endif()
   # The engine links SQLite, libzip and curl privately; they sit in the system's include path, so this
@@ -64,4 +72,4 @@ if(offenders)
   string(REPLACE ";" "\n" text "${offenders}")
   message(FATAL_ERROR "includes outside their layer:\n${text}")
 endif()
-message(STATUS "only the SDL backend includes SDL, only engine sources include SQLite, libzip or curl, and no layer includes one above it")
+message(STATUS "only the SDL backend includes SDL, only the browser backend emscripten, only engine sources include SQLite, libzip or curl, and no layer includes one above it")

@@ -32,6 +32,7 @@ void checkAd(Engine& e, const ZebAdsClient::AdRef& ad, AdType type) {
     require(ad->imageFilename.find('/') == std::string::npos, "an ad's picture is a file of the data folder");
     try {
         const Sprite sprite = ad->GetAdImage(e, 100);
+        require(bool(sprite), "in a headless run a picture comes at the first request");
         const SpriteInfo& info = e.sprites().info(sprite);
         require(info.pixelWidth >= 0 && info.pixelWidth <= kPictureWidth && info.pixelHeight >= 0 &&
                     info.pixelHeight <= kPictureHeight,

@@ -1,6 +1,7 @@
 // Any bytes as a catalogue picture, measured and decoded as the game does it. Whatever they
 // hold: the only error is DecodeError, and a picture that decodes has the size its header
 // claims, within the caps, so the measure taken before decoding is the one the decoder used.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(header.has_value(), "only a picture with a header is decoded");
     require(uint32_t(picture.width) == header->width && uint32_t(picture.height) == header->height,
             "a picture decodes to the size its header claims");
-    require(header->width <= kMaxPictureSide && header->height <= kMaxPictureSide, "a picture within the caps");
+    require(std::max(header->width, header->height) <= kMaxPictureLongSide &&
+                std::min(header->width, header->height) <= kMaxPictureShortSide,
+            "a picture within the caps");
     require(picture.rgba.size() == size_t(picture.width) * size_t(picture.height) * 4, "four bytes a pixel");
     return 0;
 }

@@ -6,41 +6,90 @@
 #
 #   ${XDG_CACHE_HOME:-~/.cache}/skypop/web-KEY
 #
-# KEY is a hash of this file, which pins every version below, so a changed recipe or version
-# builds afresh and a second run does nothing. Safe to run again and to run twice at once (the
-# second waits for the first). Prints the folder on stdout; progress goes to stderr.
+# Each source package is taken at the newest version that apt offers for Debian 12 in the
+# series named below: Debian's archive keeps only the newest point release of a package, so a
+# pinned +deb12uN would stop being fetchable at the next one. KEY is a hash of this file and of
+# the versions resolved, so a new point release builds afresh once and a second run does
+# nothing; the versions built are written to versions.txt in the folder and said on stderr.
+# Safe to run again and to run twice at once (the second waits for the first). Prints the
+# folder on stdout; progress goes to stderr.
 #
 #   scripts/web-deps.sh            install what is missing, build if needed, print the folder
 #   scripts/web-deps.sh --prefix   only print the folder (empty and status 1 when not built)
+#   scripts/web-deps.sh --resolve  only print the versions it would build, then the folder;
+#                                  installs and fetches nothing
+#
+# SKYPOP_APT_CACHE names another apt-cache (the tests give it a stand-in's answers).
 set -euo pipefail
 
 emscripten_version=3.1.6~dfsg-5
 json_version=3.11.2-2
-# Debian 12 source packages: name=version. zlib is pinned to the release, since the security
-# pocket's version may be missing from the source archive.
+# Debian 12 source packages: name=the release's version. The newest version apt knows of that
+# is at least this one and keeps its upstream major.minor is built (a point release or security
+# fix of it, never another upstream series); SDL2 2.26 is what the code needs at least.
 sources=(
   libsdl2=2.26.5+dfsg-1
   libsdl2-image=2.6.3+dfsg-1
   libsdl2-ttf=2.20.1+dfsg-2
   libsdl2-mixer=2.6.2+dfsg-2
-  freetype=2.12.1+dfsg-5+deb12u4
+  freetype=2.12.1+dfsg-5
   zlib=1:1.2.13.dfsg-1
   libzip=1.7.3-1
-  sqlite3=3.40.1-2+deb12u2
+  sqlite3=3.40.1-2
   benchmark=1.7.1-1
 )
+apt_cache=${SKYPOP_APT_CACHE:-apt-cache}
+
+# The upstream major.minor of a Debian version: 1:1.2.13.dfsg-1 -> 1.2, 2.26.5+dfsg-1 -> 2.26.
+series() { local v=${1#*:}; v=${v%-*}; echo "$v" | sed -E 's/^([0-9]+\.[0-9]+).*/\1/'; }
+# resolve NAME RELEASE-VERSION: the version to build, or nothing.
+resolve() {
+  local name=$1 base=$2 best="" v
+  while read -r v; do
+    [ -n "$v" ] || continue
+    dpkg --compare-versions "$v" ge "$base" || continue
+    [ "$(series "$v")" = "$(series "$base")" ] || continue
+    if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+  done < <("$apt_cache" showsrc "$name" 2>/dev/null | awk -v n="$name" '/^Package: /{p=$2} /^Version: /{if (p==n) print $2}')
+  echo "$best"
+}
+# Fills resolved[] with name=version, or says which package apt offers no usable version of.
+resolve_all() {
+  local s v bad=()
+  resolved=()
+  for s in "${sources[@]}"; do
+    v=$(resolve "${s%%=*}" "${s#*=}")
+    if [ -n "$v" ]; then resolved+=("${s%%=*}=$v"); else bad+=("${s%%=*} (${s#*=} or a later $(series "${s#*=}").x)"); fi
+  done
+  ((${#bad[@]} == 0)) && return 0
+  say "apt offers no Debian 12 source of: ${bad[*]}"
+  return 1
+}
 
 here=$(cd "$(dirname "$0")" && pwd)
-key=$(sha256sum "$here/web-deps.sh" | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/skypop
-prefix=$cache/web-$key
-
-if [ "${1:-}" = --prefix ]; then
-  [ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
-  exit 1
-fi
-
 say() { echo "web-deps: $*" >&2; }
+# Sets key and prefix from this file and the versions resolved.
+locate() {
+  key=$( { cat "$here/web-deps.sh"; printf '%s\n' "${resolved[@]}"; } | sha256sum | cut -c1-16)
+  prefix=$cache/web-$key
+}
+
+case ${1:-} in
+  --prefix)
+    resolve_all 2>/dev/null || exit 1
+    locate
+    [ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
+    exit 1 ;;
+  --resolve)
+    resolve_all || exit 1
+    locate
+    printf '%s\n' "${resolved[@]}"
+    echo "$prefix"
+    exit 0 ;;
+  "") ;;
+  *) echo "usage: $0 [--prefix|--resolve]" >&2; exit 2 ;;
+esac
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # Tools: emscripten itself, dpkg-dev for apt-get source, tcl for SQLite's amalgamation.
@@ -59,9 +108,9 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-# apt-get source needs a deb-src line: add one for Debian 12 when the pinned SDL2 source is unknown.
-pinned_source_known() { apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: ${sources[0]#*=}"; }
-if ! pinned_source_known; then
+# apt-get source needs a deb-src line: add one for Debian 12 when apt knows no SDL2 source.
+source_known() { [ -n "$(resolve libsdl2 "${sources[0]#*=}")" ]; }
+if ! source_known; then
   say "adding a deb-src line for Debian 12"
   $sudo tee /etc/apt/sources.list.d/skypop-deb-src.sources >/dev/null <<'EOF2'
 Types: deb-src
@@ -71,8 +120,11 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF2
   $sudo apt-get update -qq
-  pinned_source_known || { say "Debian's source archive has no ${sources[0]}"; exit 1; }
+  source_known || { say "Debian's source archive has no libsdl2 ${sources[0]#*=} or later 2.26.x"; exit 1; }
 fi
+resolve_all || exit 1
+locate
+say "versions: ${resolved[*]}"
 # A cache kept from another machine still needs the toolchain above.
 [ -f "$prefix/.complete" ] && echo "$prefix" && exit 0
 
@@ -89,8 +141,11 @@ mkdir -p "$prefix/include" "$prefix/lib" "$work/src" "$work/build" "$work/log"
 S=$work/src B=$work/build L=$work/log P=$prefix
 jobs=$(nproc)
 
-say "fetching ${sources[*]}"
-(cd "$S" && apt-get source -qq "${sources[@]}" >"$L/sources.log" 2>&1) || { cat "$L/sources.log" >&2; exit 1; }
+say "fetching ${resolved[*]}"
+for s in "${resolved[@]}"; do
+  (cd "$S" && apt-get source -qq "$s" >>"$L/sources.log" 2>&1) \
+    || { tail -5 "$L/sources.log" >&2; say "the source package ${s%%=*} (version ${s#*=}) could not be fetched"; exit 1; }
+done
 src() { find "$S" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
 
 # Debian's emscripten finds its JavaScript modules through NODE_PATH; the configure checks run
@@ -180,6 +235,7 @@ run ttf; p_ttf=$!
 ok $p_sqlite $p_zip $p_img $p_mix $p_ttf $p_bench
 
 cp -r /usr/include/nlohmann "$P/include/"
-{ echo "recipe $key, emscripten $emscripten_version, nlohmann-json3 $json_version"; printf '%s\n' "${sources[@]}"; } >"$P/.complete"
+printf '%s\n' "${resolved[@]}" >"$P/versions.txt"
+{ echo "recipe $key, emscripten $emscripten_version, nlohmann-json3 $json_version"; printf '%s\n' "${resolved[@]}"; } >"$P/.complete"
 say "done in $(($(date +%s) - started)) s: $P"
 echo "$P"

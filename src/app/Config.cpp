@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -141,6 +142,36 @@ Config loadConfig(const std::filesystem::path& file) {
     // Empty: the game downloads no ads.
     if (!c.adServiceBaseUrl.empty()) checkAdServiceAddress(file.string() + ": 'adServiceBaseUrl'", c.adServiceBaseUrl);
     return c;
+}
+
+nlohmann::ordered_json configJson(const Config& c) {
+    using nlohmann::ordered_json;
+    ordered_json j;
+    for (const Key& k : kKeys) j[k.name] = c.*(k.field);
+    j["grownUpGateBeforeLinks"] = c.grownUpGateBeforeLinks;
+    j["adNetworkDelaySeconds"] = c.adNetwork.delaySeconds;
+    j["adNetworkFill"] = c.adNetwork.fill;
+    j["adNetworkErrorMessage"] = c.adNetwork.errorMessage;
+    const AdTargeting& ads = c.adRequest;
+    j["adRequestTestDevices"] = ads.testDevices;
+    j["adRequestKeywords"] = ads.keywords;
+    j["adRequestGender"] = !ads.gender                      ? ordered_json(nullptr)
+                           : *ads.gender == Gender::Male   ? ordered_json("male")
+                           : *ads.gender == Gender::Female ? ordered_json("female")
+                                                           : ordered_json("unspecified");
+    if (ads.birthday) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", ads.birthday->year, ads.birthday->month, ads.birthday->day);
+        j["adRequestBirthday"] = day;
+    } else {
+        j["adRequestBirthday"] = nullptr;
+    }
+    j["adRequestChildDirectedTreatment"] =
+        ads.childDirectedTreatment ? ordered_json(*ads.childDirectedTreatment) : ordered_json(nullptr);
+    ordered_json extras = ordered_json::object();
+    for (const auto& [k, v] : ads.extras) extras[k] = v;
+    j["adRequestExtras"] = std::move(extras);
+    return j;
 }
 
 void checkAdServiceAddress(const std::string& place, const std::string& url) {

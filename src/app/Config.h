@@ -4,6 +4,7 @@
 // skypop.json shipped beside the art.
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ads/network/GoogleMobileAdsDemoScript.h"
@@ -32,6 +33,8 @@ struct Config {
 // Throws UsageError naming the file for unreadable JSON, unknown keys, values of the wrong type
 // or an app id that would not go into a request's query unchanged.
 Config loadConfig(const std::filesystem::path& file);
+// The configuration as a file would hold it, every key given: loadConfig of this text gives `c`.
+nlohmann::ordered_json configJson(const Config& c);
 // The ad service's address, from the command line or a configuration file: UsageError naming
 // the place unless it is an http or https address with a host, and a port from 1 to 65535
 // when it names one.

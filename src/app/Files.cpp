@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
+#include "platform/storage/RegularFile.h"
 
 namespace sky {
 
@@ -84,8 +85,18 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
     if (!out.close()) throw OutputError(out.error());
 }
 
-OutputFile::OutputFile(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
-    f_ = std::fopen(file_.c_str(), mode == Mode::Append ? "ab" : "wb");
+OutputFile::OutputFile(std::filesystem::path file, Mode mode, bool stored) : file_(std::move(file)) {
+    if (stored) {
+        std::string why;
+        const int fd = openRegularFile(file_, O_WRONLY | O_CREAT | (mode == Mode::Append ? O_APPEND : O_TRUNC), why);
+        if (fd >= 0 && !(f_ = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb"))) ::close(fd);
+        if (!f_ && !why.empty()) {
+            error_ = file_.string() + ": cannot be written (" + why + ")";
+            return;
+        }
+    } else {
+        f_ = std::fopen(file_.c_str(), mode == Mode::Append ? "ab" : "wb");
+    }
     if (!f_) {
         fail(errno);
         return;
@@ -126,7 +137,7 @@ void OutputFile::fail(int code) {
 
 RotatingLog::RotatingLog(std::filesystem::path file, std::uintmax_t maxBytes)
     : file_(std::move(file)), maxBytes_(maxBytes) {
-    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append, true);
     if (out_->size() >= maxBytes_) rotate();
 }
 
@@ -142,7 +153,7 @@ void RotatingLog::rotate() {
     std::filesystem::path old = file_;
     old += ".1";
     std::filesystem::rename(file_, old, ignored);
-    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append);
+    out_ = std::make_unique<OutputFile>(file_, OutputFile::Mode::Append, true);
 }
 
 }  // namespace sky

@@ -42,7 +42,9 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
 class OutputFile {
 public:
     enum class Mode { Truncate, Append };
-    OutputFile(std::filesystem::path file, Mode mode);
+    // `stored`: a file the game keeps in its data folder, taken only when it is a regular file:
+    // a pipe or a device in its place would hang the game (a file the user names may be one).
+    OutputFile(std::filesystem::path file, Mode mode, bool stored = false);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
@@ -55,10 +56,12 @@ std::string dumpState(Engine& e) {
     }
     j["objects"] = std::move(objects);
 
-    ordered_json settings = ordered_json::object();
+    // The keys come unique and in order: built as a list in one go, since adding them one by
+    // one looks each up among those before it (200,000 rows took 25 s).
+    std::vector<std::pair<const std::string, ordered_json>> rows;
     for (auto& [key, value] : e.settings().all())
-        std::visit([&, k = key](auto& v) { settings[k] = v; }, value);
-    j["settings"] = std::move(settings);
+        std::visit([&, k = key](auto& v) { rows.emplace_back(k, v); }, value);
+    j["settings"] = ordered_json::object_t(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     j["openedUrls"] = e.urlOpener().opened();
     ordered_json posts = ordered_json::array();
     for (const SharedPost& p : e.sharing().shared()) posts.push_back({{"picture", p.picture}, {"text", p.text}});
@@ -66,6 +69,7 @@ std::string dumpState(Engine& e) {
     // What a headless script needs to pass the gate: the question and the right answer's name.
     if (const GrownUpGate* g = GrownUpGate::Open(e))
         j["gate"] = {{"question", g->questionText}, {"answer", "GateAnswer" + std::to_string(g->rightAnswer)}};
+    j["configuration"] = appliedConfiguration(e);
     return j.dump(2) + "\n";
 }
 

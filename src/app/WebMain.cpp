@@ -6,23 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
+#include "app/Platforms.h"
 #include "app/StateDump.h"
-#include "game/SharePopupScript.h"
 #include "platform/Engine.h"
-#include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
-#include "platform/ui/UIText.h"
 #include "platform/web/Page.h"
-#include "platform/web/WebSharing.h"
-#include "scenes/Scenes.h"
 
 namespace {
 
@@ -77,15 +73,6 @@ std::string answer(const std::string& query) {
     return out + "]";
 }
 
-// The browser's later answer to a share, for the popup that asked, if it is still open.
-void shareAnswered(const ShareResult& result) {
-    Engine& e = *game->engine;
-    SharePopupScript* popup = e.component<SharePopupScript>(e.find("SharePopup"));
-    if (!popup) return;
-    popup->result = result;
-    if (auto* t = e.component<UIText>(popup->status)) t->text = result.message;
-}
-
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
     Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
     if (options.configFile) config = loadConfig(*options.configFile);
@@ -93,13 +80,8 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
 
     game = new PageGame;
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
-    EngineServices services;
-    services.fileStore = folder;
-    services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
-    services.urlOpener = createDesktopUrlOpener();
-    services.sharing = std::make_unique<WebSharing>(shareAnswered);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
-                                            std::move(services));
+                                            platformServices(Platform::Page, {kDataFolder, config, folder}));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
@@ -109,16 +91,11 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
     engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(
         kDataFolder, [&engine](const std::string& line) { engine.log().write(line); })));
-    registerGame(engine);
-    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
-    ZebAdsClient::service.appId = config.appId;
-    engine.setImageDecoder(createImageDecoder());
-    GoogleMobileAdsDemoScript::config = config.networkAds();
+    configureGame(engine, config);
     engine.settings().onCannotKeep([folder](const std::string& reason, bool forNow) {
         if (folder->kept())
             page::toConsole("Skypop: scores are not kept" + std::string(forNow ? " for now (" : " (") + reason + ")", true);
     });
-    engine.setCanvasMaker(createCanvas);
     engine.loadSceneNow(options.scene);
 
     WindowOptions window;

@@ -9,18 +9,15 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/ConfigureGame.h"
 #include "app/Files.h"
 #include "app/HeadlessRunner.h"
+#include "app/Platforms.h"
 #include "app/Script.h"
-#include "platform/HeadlessServices.h"
-#include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/sdl/Desktop.h"
-#include "platform/sdl/SdlSharing.h"
 #include "platform/storage/Settings.h"
-#include "scenes/Scenes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // D-Bus, which SDL's video opens for a screenshot canvas under a display, keeps a buffer for the
@@ -66,26 +63,14 @@ int run(int argc, char** argv) {
     std::unique_ptr<RotatingLog> windowLog;
     // Headless, the network keeps step with the frames, so a seed and a script give the same log;
     // a window hands links and posts to the desktop.
-    EngineServices services;
-    if (options.headless) {
-        services = headlessServices(options.dataDir, config.adNetwork);
-    } else {
-        services.adNetwork = std::make_unique<SimulatedAdNetwork>(config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
-        services.urlOpener = createDesktopUrlOpener();
-        services.sharing = std::make_unique<DesktopSharing>();
-    }
-    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}}, std::move(services));
+    Engine engine(EngineOptions{options.dataDir, options.seed, {options.width, options.height}},
+                  platformServices(options.headless ? Platform::Headless : Platform::Window, {options.dataDir, config}));
     engine.setAnalytics(std::make_unique<JsonLinesAnalytics>(
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
-    registerGame(engine);
-    ZebAdsClient::service.baseUrl = config.adServiceBaseUrl;
-    ZebAdsClient::service.appId = config.appId;
+    configureGame(engine, config);
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
-    engine.setImageDecoder(createImageDecoder());
-    GoogleMobileAdsDemoScript::config = config.networkAds();
-    GrownUpGate::beforeLinks = config.grownUpGateBeforeLinks;
-    SharePopupScript::gameUrl = config.gameUrl;
-    engine.setCanvasMaker(createCanvas);
+    // A window never waits for a picture; a headless run does, where the frame asks for it.
+    if (!options.headless) engine.setPictureLoading(PictureLoader::Pace::OnWorker);
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
@@ -96,6 +81,7 @@ int run(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::create_directories(options.dataDir, ignored);
         windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
+        if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
         engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the

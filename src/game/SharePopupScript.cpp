@@ -1,5 +1,6 @@
 #include "game/SharePopupScript.h"
 
+#include <optional>
 #include <utility>
 
 #include "menus/GrownUpGate.h"
@@ -35,6 +36,8 @@ void SharePopupScript::start() {
     if (auto* t = e.component<UIText>(postText)) t->text = post.text;
     prevTimeScale = e.timeScale();
     e.setTimeScale(0);
+    // An answer to an earlier popup's post, come after it closed, is not news for this one.
+    e.sharing().takeAnswer();
     UIEventSystem::keepOne(e, eventSystem);
     // The picture is shown from the very bytes that will be shared.
     UIImage* image = e.component<UIImage>(picture);
@@ -56,6 +59,11 @@ void SharePopupScript::start() {
     }
 }
 
+void SharePopupScript::update() {
+    Engine& e = engine();
+    if (std::optional<ShareResult> later = e.sharing().takeAnswer()) show(std::move(*later));
+}
+
 void SharePopupScript::SharePicture() {
     Engine& e = engine();
     GrownUpGate::Ask(e, [&e, self = object()] {
@@ -65,8 +73,12 @@ void SharePopupScript::SharePicture() {
 
 void SharePopupScript::Send() {
     Engine& e = engine();
-    result = e.sharing().share(post, e.log());
-    if (auto* t = e.component<UIText>(status)) t->text = result.message;
+    show(e.sharing().share(post, e.log()));
+}
+
+void SharePopupScript::show(ShareResult r) {
+    result = std::move(r);
+    if (auto* t = engine().component<UIText>(status)) t->text = result.message;
 }
 
 void SharePopupScript::CloseShare() {

@@ -33,6 +33,7 @@ public:
     float prevTimeScale = 1;
 
     void start() override;
+    void update() override;  // shows the system's later answer to a share
     void SharePicture();  // the share button: through the gate, then Send
     void Send();
     void CloseShare();
@@ -48,6 +49,7 @@ private:
     friend struct GameStaticsTestAccess;
     static SharePost pending_;
     static bool opening_;
+    void show(ShareResult r);  // keeps it as the result and puts its words in the status line
     std::shared_ptr<const Picture> pixels_;  // the screenshot's sprite draws these
 };
 

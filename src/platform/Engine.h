@@ -42,6 +42,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/image/ImageDecoder.h"
+#include "platform/image/PictureLoader.h"
 #include "platform/input/Keys.h"
 #include "platform/input/Pointers.h"
 #include "platform/log/Log.h"
@@ -228,6 +229,10 @@ public:
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
+    // Reads and decodes pictures off the frame: where the frame asks (headless, tests, the
+    // browser) until a window gives it a thread of its own. Both set before the first picture.
+    PictureLoader& pictureLoader() { return *pictureLoader_; }
+    void setPictureLoading(PictureLoader::Pace pace) { pictureLoader_ = std::make_unique<PictureLoader>(pace); }
 
     // Sound (audio/SoundBank): clips by name on the silent device until the window opens one.
     Audio& audio() { return sounds_.device(); }
@@ -315,6 +320,7 @@ private:
     std::unique_ptr<Settings> settings_;
     SoundBank sounds_;
     std::unique_ptr<ImageDecoder> imageDecoder_;
+    std::unique_ptr<PictureLoader> pictureLoader_ = std::make_unique<PictureLoader>();  // after the decoder its work uses
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<Sharing> sharing_;
     CanvasMaker canvasMaker_;

@@ -315,6 +315,18 @@ TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
     EXPECT_NE(lines.find("\"value\":\"Challenge Mode\""), std::string::npos) << lines;
 }
 
+// What configureGame applied, as the run's dump shows it, is every key of the file the run
+// read: the shipped one, found without a flag, and one that changes every default.
+TEST_F(Runner, TheGameRunsWithEveryValueOfItsConfiguration) {
+    for (const char* file : {SKYPOP_ASSET_DIR "/skypop.json", SKYPOP_SOURCE_DIR "/tests/app/every-setting.json"}) {
+        const bool shipped = std::string(file).starts_with(SKYPOP_ASSET_DIR);
+        ASSERT_EQ(run("--headless --frames 1 --data-dir " + (dir / "d").string() + " --dump-state " +
+                      (dir / "s.json").string() + (shipped ? "" : std::string(" --config ") + file)), 0) << err();
+        EXPECT_EQ(nlohmann::json::parse(readAll(dir / "s.json"))["configuration"], nlohmann::json::parse(readAll(file)))
+            << file;
+    }
+}
+
 TEST(AdServiceAddress, TakesHostsWithAndWithoutAPortAndRefusesPortsNoConnectionCanUse) {
     for (const char* good : {"http://127.0.0.1:1", "https://ads.example.com:65535/cdn", "http://[::1]/ads", "http://[::1]:8080",
                              "https://user:secret@example.com", "http://example.com"})

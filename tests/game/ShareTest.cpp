@@ -134,5 +134,52 @@ TEST_F(Share, TheButtonActsOnlyWhileTheGameIsOver) {
     EXPECT_FALSE(popup());
 }
 
+// A system that answers after the tap's frame, as a browser's share sheet does.
+class LaterSharing : public Sharing {
+public:
+    void answer(ShareResult r) { answerLater(std::move(r)); }
+
+protected:
+    ShareResult handOver(const SharePost&) override { return {false, "", "Ready to share."}; }
+};
+
+class ShareAnsweredLater : public Share {
+protected:
+    void SetUp() override {
+        auto sharing = std::make_unique<LaterSharing>();
+        later = sharing.get();
+        restart({1000, 1000}, {}, std::move(sharing));
+        Share::SetUp();
+    }
+    std::string status() { return engine->component<UIText>(popup()->status)->text; }
+    LaterSharing* later = nullptr;
+};
+
+TEST_F(ShareAnsweredLater, ThePopupShowsTheAnswerInItsNextFrameAndANewPopupStartsAfresh) {
+    tap("ShareButton");
+    frames(1);
+    throughGate("right");
+    ASSERT_TRUE(popup());
+    EXPECT_EQ(status(), "Ready to share.");
+    later->answer({true, "skypop-1.png", "Shared."});
+    EXPECT_EQ(status(), "Ready to share.") << "read in a frame, not when the system calls";
+    frames(1);
+    EXPECT_EQ(status(), "Shared.");
+    EXPECT_TRUE(popup()->result.handedOver);
+    EXPECT_EQ(popup()->result.picture, "skypop-1.png");
+
+    // An answer that comes once its popup has closed is not the next popup's.
+    const std::string fresh = [&] {
+        tap("CloseShareButton");
+        frames(1);
+        later->answer({false, "", "Nothing was shared."});
+        tap("ShareButton");
+        frames(2);
+        return status();
+    }();
+    EXPECT_NE(fresh, "Nothing was shared.");
+    EXPECT_FALSE(popup()->result.handedOver);
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -59,6 +59,18 @@ prefix)
     mkdir -p "$p/share/applications"
     echo mine >"$p/share/applications/mimeinfo.cache"
     (cd "$p" && find . | sort) >"$work/before"
+    # The build's own record belongs to whoever installed from this build by hand: this test
+    # keeps a record of its own and must leave that one as it was. With none there yet, a
+    # user's install is made beside the test's and uninstalled as a user would, afterwards.
+    user_record=$build/install_record.txt
+    record_before=absent
+    [[ -e $user_record ]] && record_before=$(sha256sum <"$user_record")
+    if [[ $record_before == absent ]]; then
+        env -u SKYPOP_INSTALL_RECORD cmake --install "$build" --prefix "$work/user" >"$work/user.log" \
+            || { cat "$work/user.log" >&2; fail "the user's cmake --install"; }
+        trap 'rm -f "$user_record"; rm -rf "$work"' EXIT
+    fi
+    export SKYPOP_INSTALL_RECORD=$work/record.txt
     # Installing twice into the same prefix still uninstalls the folders the first one made.
     for _ in 1 2; do
         cmake --install "$build" --prefix "$p" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
@@ -75,9 +87,18 @@ prefix)
     play "$p/bin/skypop" "$work/override.png" SKYPOP_ASSETS="$work/moved-assets" || fail "SKYPOP_ASSETS is not followed"
     cmp -s "$work/expected.png" "$work/override.png" || fail "SKYPOP_ASSETS draws another picture"
 
-    cmake -DRECORD="$build/install_record.txt" -P "$source_dir/packaging/uninstall.cmake" || fail "uninstall"
+    cmake -DRECORD="$SKYPOP_INSTALL_RECORD" -P "$source_dir/packaging/uninstall.cmake" || fail "uninstall"
     (cd "$p" && find . | sort) >"$work/after"
     diff "$work/before" "$work/after" >&2 || fail "uninstalling left the prefix otherwise than it was"
+
+    if [[ $record_before == absent ]]; then
+        [[ -f $work/user/bin/skypop ]] || fail "the test's uninstall took the user's install away"
+        cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 \
+            || { cat "$work/uninstall.log" >&2; fail "the user's uninstall after the test"; }
+        [[ ! -e $work/user ]] || fail "the user's uninstall left $(cd "$work/user" && find . -type f | head -3)"
+    else
+        [[ $(sha256sum <"$user_record") == "$record_before" ]] || fail "the test changed the build's install record"
+    fi
     ;;
 deb)
     cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }

@@ -27,8 +27,8 @@ if (!existsSync(nginx)) {
   process.exit(77);
 }
 if (!existsSync(join(published, 'skypop.zip'))) {
-  console.error(`no published catalogue in ${published}: build the release preset first`);
-  process.exit(1);
+  console.log(`no published catalogue in ${published}: build the release preset first: skipped`);
+  process.exit(77);
 }
 const big = ['skypop.wasm', 'skypop.data', 'skypop.js'];
 

@@ -112,11 +112,14 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
         co_await nextFrame();
         self.say("routine");
     }(r));
+    // A sharper screen and a press in the same frame: the layout moves first, so the finger
+    // meets what the new screen shows.
+    engine->setScreen({1000, 1000, 2});
     engine->pointerDown(1, {500, 500});
     engine->frame(1.0 / 60);  // the tween moves it out of view
     engine->destroy(a);
     engine->frame(1.0 / 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"a press", "a update", "a tick", "a done", "a routine",
+    EXPECT_EQ(log, (std::vector<std::string>{"a screen", "a press", "a update", "a tick", "a done", "a routine",
                                              "a invisible", "a update", "a destroy"}));
 }
 

@@ -76,6 +76,16 @@ inline std::string jpegClaiming(uint16_t width, uint16_t height, uint8_t frameMa
     return j;
 }
 
+// A progressive JPEG's markers with `scans` scans, each a one-component SOS header and a few
+// bytes of data that hold a stuffed 0xff and a restart marker, as real scan data does. Only its
+// markers can be read.
+inline std::string jpegWithScans(size_t scans, uint16_t width = 64, uint16_t height = 64) {
+    std::string j = jpegClaiming(width, height, 0xc2);
+    j.resize(j.size() - 2);  // the end marker comes after the scans
+    for (size_t i = 0; i < scans; ++i) j += std::string("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00\x12\xff\x00\x34\xff\xd0\x56", 17);
+    return j + "\xff\xd9";
+}
+
 inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace sky::test

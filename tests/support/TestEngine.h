@@ -66,11 +66,13 @@ protected:
         resetGameStatics();
     }
     // Restarts the engine on the same data folder, as a new process would, with the headless
-    // services, or with the ad network given in their place.
-    void restart(ScreenSize screen = {1000, 1000}, std::unique_ptr<AdNetwork> network = {}) {
+    // services, or with the ad network or the sharing given in their place.
+    void restart(ScreenSize screen = {1000, 1000}, std::unique_ptr<AdNetwork> network = {},
+                 std::unique_ptr<Sharing> sharing = {}) {
         engine.reset();
         EngineServices services = headlessServices(dir);
         if (network) services.adNetwork = std::move(network);
+        if (sharing) services.sharing = std::move(sharing);
         engine = std::make_unique<Engine>(EngineOptions{dir, 7, screen}, std::move(services));
         kept.emplace(engine->log());
     }

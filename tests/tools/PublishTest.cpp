@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Archive{"ReservedName", {{"Ads.json", "[]"}, {"settings.db", "x"}}, "passes over the entry settings.db"},
         Archive{"PictureMissing", {{"Ads.json", kAds}, {"kite.png", kKite}}, "moon.png"},
         Archive{"PictureTooLarge", {{"Ads.json", kAds}, {"kite.png", pngHeaderOnly(5000, 20)}, {"moon.png", kMoon}},
-                "5000x20 pixels, over the 4096x4096"},
+                "5000x20 pixels, over the 3840x2160"},
         Archive{"PictureBroken", {{"Ads.json", kAds}, {"kite.png", kKite.substr(0, 40)}, {"moon.png", kMoon}},
                 "kite.png can't be decoded"}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -36,8 +36,9 @@ export async function startService(site) {
   };
 }
 
-// A browser on a profile of its own, removed with it.
-export async function launch() {
+// A browser on a profile of its own, removed with it, with a phone's touch screen of that size
+// and pixel ratio.
+export async function launch({ width = 540, height = 960, ratio = 1 } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'skypop-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
@@ -45,7 +46,7 @@ export async function launch() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(), headless: true, args,
-    viewport: { width: 540, height: 960 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1,
+    viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: ratio,
   });
   return {
     context,

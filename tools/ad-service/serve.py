@@ -38,9 +38,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(404, b"no catalogue for this app\n", "text/plain")
         self.answer(200, build_archive(folder), "application/zip")
 
-    def answer(self, status, body, kind):
+    def answer(self, status, body, kind, encoding=None):
         self.send_response(status)
         self.send_header("Content-Type", kind)
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+            self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -51,8 +54,14 @@ class Handler(BaseHTTPRequestHandler):
         file = os.path.join(self.site, name)
         if name.startswith("..") or not os.path.isfile(file):
             return self.answer(404, b"no such file\n", "text/plain")
+        kind = mimetypes.guess_type(name)[0] or "application/octet-stream"
+        # As nginx's gzip_static: the build's NAME.gz goes in place of NAME to a browser that
+        # takes gzip, so a page served from here travels as it would from the real host.
+        if "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(file + ".gz"):
+            with open(file + ".gz", "rb") as f:
+                return self.answer(200, f.read(), kind, "gzip")
         with open(file, "rb") as f:
-            self.answer(200, f.read(), mimetypes.guess_type(name)[0] or "application/octet-stream")
+            self.answer(200, f.read(), kind)
 
     def log_message(self, fmt, *args):
         if not self.quiet:

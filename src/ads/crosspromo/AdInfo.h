@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/image/PictureLoader.h"
 #include "platform/render/Sprite.h"
 
 namespace sky {
 
 class Engine;
-struct Picture;
 class SpriteRegistry;
 
 // The numbers are those of "AdvertType" in the catalogue.
@@ -23,6 +23,7 @@ public:
         Sprite sprite;
         const SpriteRegistry* registry = nullptr;  // whose sprite it is
         std::shared_ptr<const Picture> pixels;
+        std::shared_ptr<PictureLoader::Job> loading;  // the picture being read and decoded
     };
 
     CachedPicture sprite;            // for a sprite renderer, made by GetAdImage
@@ -35,8 +36,10 @@ public:
     int32_t height = 0;
 
     // A picture of the image file in the data folder: RGBA, centre pivot, `pixelsPerUnit`
-    // texture pixels per world unit. Throws std::runtime_error when the file is missing or
-    // is no picture; nothing is cached then, so the next request tries again.
+    // texture pixels per world unit. The file is read and decoded off the frame: until it is
+    // done the answer is an empty sprite, and a view asks again in a later frame. Throws
+    // std::runtime_error when the file is missing or is no picture; nothing is cached then,
+    // so the next request tries again.
     Sprite GetAdImage(Engine& e, float pixelsPerUnit);
     // The same for a UI image: RGB without alpha, lower-left pivot, 100 pixels per unit.
     Sprite GetUIAdImage(Engine& e);

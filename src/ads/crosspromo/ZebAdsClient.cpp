@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/storage/RegularFile.h"
 #include "platform/storage/Settings.h"
 #include "platform/text/Printable.h"
 #include "platform/time/LocalTime.h"
@@ -43,6 +44,8 @@ constexpr const char* kManifest = "Ads.files";
 // Held while one copy of the game installs; the system drops it with the process, so a copy
 // that was killed never leaves a stale lock behind.
 constexpr const char* kLock = "Ads.lock";
+// A record of the most entries a catalogue may have, with long names, is a few tens of KB.
+constexpr size_t kMaxManifestBytes = 1 << 20;
 
 using nlohmann::json;
 
@@ -98,8 +101,10 @@ Manifest readManifest(const fs::path& dir) {
         if (auto clean = normalisedEntryName(path); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
             m[*clean] = mark;
     };
-    std::ifstream in(dir / kManifest);
-    if (in) {
+    // A pipe in its place must not hang the install: it counts as no record.
+    std::string unread;
+    if (const auto text = readRegularFile(dir / kManifest, kMaxManifestBytes, unread)) {
+        std::istringstream in(*text);
         uint32_t crc;
         uint64_t size;
         std::string path;

@@ -13,8 +13,28 @@ void ZebFullScreenAd::start() {
     e.setTimeScale(0);
     // As the install question does: one dispatcher serves the overlay and the scene below.
     UIEventSystem::keepOne(e, eventSystem);
+    pictureDue_ = adInfo != nullptr;
+    showPicture();
+}
+
+void ZebFullScreenAd::update() {
+    if (pictureDue_) showPicture();
+}
+
+// The overlay is open from its first frame; its picture comes once decoded, off the frame.
+void ZebFullScreenAd::showPicture() {
+    Engine& e = engine();
     UIImage* image = e.component<UIImage>(adImage);
-    if (image && adInfo) runLoggingErrors(e, [&] { image->setSprite(adInfo->GetUIAdImage(e)); });
+    if (!image || !adInfo) {
+        pictureDue_ = false;
+        return;
+    }
+    runLoggingErrors(e, [&] {
+        pictureDue_ = false;
+        const Sprite picture = adInfo->GetUIAdImage(e);
+        if (picture) image->setSprite(picture);
+        pictureDue_ = !picture;
+    });
 }
 
 void ZebFullScreenAd::CloseAd() {

@@ -13,6 +13,7 @@ public:
     float prevTimeScale = 1;
 
     void start() override;
+    void update() override;
     void CloseAd();
     void AdClicked();
 
@@ -20,6 +21,10 @@ public:
         remap(adImage);
         remap(eventSystem);
     }
+
+private:
+    void showPicture();
+    bool pictureDue_ = false;  // the picture is still being decoded
 };
 
 }  // namespace sky

@@ -30,6 +30,7 @@ void ZebThumbAd::onRelease() {
 
 void ZebThumbAd::ShowAd() {
     adInfo = ZebAdsClient::GetThumbAd(engine());
+    pictureDue_ = false;
     UIImage* image = getComponent<UIImage>();
     // A UI image draws through the object's renderer, so that renderer is the image's.
     SpriteRenderer* renderer = image ? nullptr : getComponent<SpriteRenderer>();
@@ -38,17 +39,9 @@ void ZebThumbAd::ShowAd() {
         if (image) image->setEnabled(false);
         return;
     }
-    if (renderer) {
-        renderer->sprite = adInfo->GetAdImage(engine(), 100);
-        const SpriteInfo& art = engine().sprites().info(renderer->sprite);
-        if (size.x > 0 && size.y > 0 && art.widthUnits() > 0 && art.heightUnits() > 0) {
-            const float s = std::min(size.x / art.widthUnits(), size.y / art.heightUnits());
-            gameObject().transform.localScale = {s, s, 1};
-        }
-    }
+    if (image) image->setEnabled(true);
+    showPicture();
     if (image) {
-        image->setEnabled(true);
-        image->setSprite(adInfo->GetUIAdImage(engine()));
         image->setPreserveAspect(true);
         UIButton* button = getComponent<UIButton>();
         if (!button) button = &engine().add<UIButton>(object());
@@ -57,6 +50,34 @@ void ZebThumbAd::ShowAd() {
         button->onClick.push_back([e = &engine(), self = handle()] {
             if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->component(self))) thumb->ThumbClicked();
         });
+    }
+}
+
+void ZebThumbAd::update() {
+    if (pictureDue_) runLoggingErrors(engine(), [&] { showPicture(); });
+}
+
+void ZebThumbAd::showPicture() {
+    // Until the picture is decoded the thumbnail goes on showing what it showed before, as it
+    // does when a picture fails; a tap meanwhile asks about the new ad already.
+    pictureDue_ = false;
+    UIImage* image = getComponent<UIImage>();
+    if (image) {
+        const Sprite picture = adInfo->GetUIAdImage(engine());
+        if (picture) image->setSprite(picture);
+        pictureDue_ = !picture;
+        return;
+    }
+    SpriteRenderer* renderer = getComponent<SpriteRenderer>();
+    if (!renderer) return;
+    const Sprite picture = adInfo->GetAdImage(engine(), 100);
+    pictureDue_ = !picture;
+    if (!picture) return;
+    renderer->sprite = picture;
+    const SpriteInfo& art = engine().sprites().info(picture);
+    if (size.x > 0 && size.y > 0 && art.widthUnits() > 0 && art.heightUnits() > 0) {
+        const float s = std::min(size.x / art.widthUnits(), size.y / art.heightUnits());
+        gameObject().transform.localScale = {s, s, 1};
     }
 }
 

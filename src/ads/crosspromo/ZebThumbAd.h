@@ -13,6 +13,8 @@ namespace sky {
 class ZebThumbAd final : public ComponentOf<ZebThumbAd> {
 public:
     void start() override;
+    // Shows the picture once it is decoded, off the frame.
+    void update() override;
     // A press that began on the collider was released: the sprite thumbnail's tap. A UI image
     // thumbnail is tapped through its button instead.
     void onRelease() override;
@@ -29,7 +31,9 @@ public:
     Vec2 size{0, 0};
 
 private:
+    void showPicture();
     ZebAdsClient::AdRef adInfo;
+    bool pictureDue_ = false;  // adInfo's picture is still being decoded
     // Lives as long as this component: the refresh listener holds it weakly to see that the
     // thumbnail is gone, and then removes itself.
     std::shared_ptr<int> alive_;

@@ -49,6 +49,7 @@ public:
     BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) override;
     InterstitialAd* createInterstitial(std::string adUnitId) override;
     void frame(Engine& engine) override;
+    const Options& options() const { return options_; }
 
 private:
     friend struct SimulatedAdNetworkTestAccess;

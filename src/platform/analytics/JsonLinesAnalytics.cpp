@@ -1,10 +1,15 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/storage/RegularFile.h"
 
 namespace sky {
 
@@ -21,6 +26,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
     }
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();  // the worker writes what is queued before it ends
+    if (out_) std::fclose(out_);
 }
 
 void JsonLinesAnalytics::logEvent(std::string_view event, std::string_view parameter, std::string_view value) {
@@ -64,18 +70,23 @@ void JsonLinesAnalytics::run() {
 }
 
 void JsonLinesAnalytics::write(const std::deque<std::string>& batch) {
-    if (!out_.is_open()) {
+    std::string why;
+    if (!out_) {
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
-        out_.clear();
-        out_.open(folder_ / kFileName, std::ios::binary | std::ios::app);
+        const int fd = openRegularFile(folder_ / kFileName, O_WRONLY | O_APPEND | O_CREAT, why);
+        if (fd >= 0 && !(out_ = ::fdopen(fd, "ab"))) ::close(fd);
     }
-    for (const std::string& line : batch) out_ << line << '\n';
-    out_.flush();
-    if (!out_) {
-        if (onError_) onError_("analytics: " + (folder_ / kFileName).string() + " cannot be written; " +
-                               std::to_string(batch.size()) + " event(s) dropped");
-        out_.close();  // the next batch tries again
+    bool written = out_ != nullptr;
+    for (const std::string& line : batch)
+        written = written && std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fputc('\n', out_) != EOF;
+    written = written && std::fflush(out_) == 0;
+    if (!written) {
+        if (onError_) onError_("analytics: " + (folder_ / kFileName).string() + " cannot be written" +
+                               (why.empty() ? "" : " (" + why + ")") + "; " + std::to_string(batch.size()) +
+                               " event(s) dropped");
+        if (out_) std::fclose(out_);  // the next batch tries again
+        out_ = nullptr;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,8 +25,8 @@ public:
     using Now = std::function<std::string()>;
 
     // Nothing is created until the first event: the folder and the file come then. When the
-    // file cannot be opened, onError hears why (from the writing thread) and that batch is
-    // dropped: analytics never stops a game.
+    // file cannot be opened (or something not a file stands in its place), onError hears why
+    // (from the writing thread) and that batch is dropped: analytics never stops a game.
     JsonLinesAnalytics(std::filesystem::path folder, std::function<void(const std::string&)> onError, Now now = {},
                        bool ownThread = kOwnThreads);
     ~JsonLinesAnalytics() override;
@@ -42,7 +42,7 @@ private:
 
     std::filesystem::path folder_;
     std::function<void(const std::string&)> onError_;
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
     Now now_;
     std::mutex mutex_;
     std::condition_variable wake_, written_;

@@ -1,5 +1,6 @@
 #include "platform/image/ImageDecoder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace sky {
@@ -14,10 +15,13 @@ Picture ImageDecoder::decode(std::span<const uint8_t> bytes) const {
     checkFileBytes(bytes.size());
     const PictureHeader header = readPictureHeader(bytes);
     if (header.width == 0 || header.height == 0) throw DecodeError("the picture's header gives it no size");
-    if (header.width > kMaxPictureSide || header.height > kMaxPictureSide)
+    const uint32_t longSide = std::max(header.width, header.height), shortSide = std::min(header.width, header.height);
+    if (longSide > kMaxPictureLongSide || shortSide > kMaxPictureShortSide)
         throw DecodeError("the picture is " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-                          " pixels, over the " + std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide) +
-                          " cap");
+                          " pixels, over the " + std::to_string(kMaxPictureLongSide) + "x" +
+                          std::to_string(kMaxPictureShortSide) + " cap");
+    if (header.format == PictureFormat::Jpeg && countJpegScans(bytes, kMaxJpegScans) > kMaxJpegScans)
+        throw DecodeError("the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans");
     return decodeMeasured(bytes, header);
 }
 

@@ -24,9 +24,14 @@ struct Picture {
     void dropAlpha();
 };
 
-// A catalogue's picture is a thumbnail or a screen-sized ad. A 4096x4096 RGBA picture is
-// already 64 MB decoded; anything larger is no ad but an attack on a phone's memory.
-inline constexpr uint32_t kMaxPictureSide = 4096;
+// A catalogue's picture is a thumbnail or a full-screen ad, and the largest screen the game
+// fills is a 4K display (3840x2160, either way up): a picture beyond that shows no more and
+// costs a phone 33 MB and more decoded. So a picture must fit inside that screen.
+inline constexpr uint32_t kMaxPictureLongSide = 3840;
+inline constexpr uint32_t kMaxPictureShortSide = 2160;
+// Encoders write a progressive JPEG in 10 scans or so (libjpeg's default script has 10, the
+// most searched-for scripts a few dozen); each scan costs a pass over the whole picture.
+inline constexpr size_t kMaxJpegScans = 64;
 // A real ad picture is a few hundred kilobytes; the cap leaves room for a large, plain JPEG.
 inline constexpr size_t kMaxPictureFileBytes = 8 * 1024 * 1024;
 

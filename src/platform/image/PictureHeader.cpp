@@ -58,6 +58,29 @@ PictureHeader readJpeg(std::span<const uint8_t> b) {
 
 }  // namespace
 
+size_t countJpegScans(std::span<const uint8_t> b, size_t stopAfter) {
+    size_t scans = 0, at = 2;
+    while (at + 1 < b.size() && scans <= stopAfter) {
+        if (b[at] != 0xff) {
+            ++at;  // entropy-coded data of the scan before
+            continue;
+        }
+        const uint8_t marker = b[at + 1];
+        // Stuffed bytes, fill bytes and restart markers all belong to the scan's data.
+        if (marker == 0x00 || marker == 0xff || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += marker == 0xff ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xd9) break;
+        at += 2;
+        if (marker == 0x01) continue;
+        if (at + 2 > b.size()) break;
+        if (marker == 0xda) ++scans;
+        at += std::max<size_t>(bigEndian(b, at, 2), 2);
+    }
+    return scans;
+}
+
 PictureHeader readPictureHeader(std::span<const uint8_t> bytes) {
     if (bytes.empty()) throw DecodeError("the image file is empty");
     if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin()))

@@ -24,4 +24,11 @@ struct PictureHeader {
 // Throws DecodeError when the bytes are neither, or their header is cut short or broken.
 PictureHeader readPictureHeader(std::span<const uint8_t> bytes);
 
+// The scans (SOS segments) of a JPEG, counted from the byte stream up to its end marker, or up
+// to `stopAfter` + 1 when there are more. A progressive JPEG's decode costs a pass over every
+// block of the picture per scan, however few bytes the scan has: thousands of empty scans
+// make a small file that decodes for minutes. Counted here rather than by the decoding
+// library, so the count is the same whichever backend decodes.
+size_t countJpegScans(std::span<const uint8_t> bytes, size_t stopAfter);
+
 }  // namespace sky

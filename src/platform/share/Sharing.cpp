@@ -38,6 +38,7 @@ std::optional<fs::path> picturesLine(const std::string& line) {
 
 ShareResult Sharing::share(const SharePost& post, Log& log) {
     ShareResult result;
+    answer_.reset();
     try {
         result = handOver(post);
     } catch (const std::exception& e) {

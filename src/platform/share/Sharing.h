@@ -6,7 +6,9 @@
 // list them.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sky {
@@ -35,12 +37,19 @@ public:
     virtual ~Sharing() = default;
     ShareResult share(const SharePost& post, Log& log);
     const std::vector<SharedPost>& shared() const { return shared_; }
+    // What the system said later of the last post, once: a browser's share sheet answers after
+    // the tap's frame has ended. Whoever asked reads it in a frame of its own, as the game reads
+    // every other event a backend hears between frames; a newer post drops an unread answer.
+    std::optional<ShareResult> takeAnswer() { return std::exchange(answer_, std::nullopt); }
 
 protected:
     virtual ShareResult handOver(const SharePost& post) = 0;
+    // For a backend whose system answers after handOver has returned.
+    void answerLater(ShareResult result) { answer_ = std::move(result); }
 
 private:
     std::vector<SharedPost> shared_;
+    std::optional<ShareResult> answer_;
 };
 
 // Writes the PNG as a new file in `folder` (made when missing), named by the local date and

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/storage/FileStore.h"
+#include "platform/storage/RegularFile.h"
 
 namespace sky {
 
@@ -80,6 +81,13 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
 bool present(const std::filesystem::path& path) {
     std::error_code ignored;
     return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
+// Why the settings file or one of its journals is something other than a file, or empty.
+std::string notRegularFiles(const std::filesystem::path& file) {
+    for (std::string_view companion : {"", "-wal", "-shm", "-journal"})
+        if (std::string why = notRegularFile(withSuffix(file, companion)); !why.empty()) return why;
+    return {};
 }
 
 // The integrity report runs over many lines; the log gets one line, so keep the first problem.
@@ -161,24 +169,28 @@ std::optional<Failure> load(sqlite3* db, SettingsFile::Contents& contents) {
     }
 
     {
-        // Exactly key TEXT PRIMARY KEY and value without a declared type: any other affinity would
-        // quietly turn the numbers we write into text or the texts into numbers.
+        // Key TEXT PRIMARY KEY and value without a declared type: any other affinity would
+        // quietly turn the numbers we write into text or the texts into numbers. Columns beyond
+        // those two (a newer version's, another tool's) are left alone, as long as a row can
+        // be written without them: no NOT NULL without a default, no part of the primary key.
         Statement columns(db, "PRAGMA table_info(settings)");
         if (columns.prepared() != SQLITE_OK) return failureOf(db, columns.prepared());
         bool keyOk = false;
         bool valueOk = false;
-        int count = 0;
+        bool othersOk = true;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-            ++count;
             const std::string column = columnText(columns.get(), 1);
             const std::string type = columnText(columns.get(), 2);
+            const bool notNull = sqlite3_column_int(columns.get(), 3) != 0;
+            const bool hasDefault = sqlite3_column_type(columns.get(), 4) != SQLITE_NULL;
             const int primaryKey = sqlite3_column_int(columns.get(), 5);
             if (equalsNoCase(column, "key")) keyOk = equalsNoCase(type, "TEXT") && primaryKey == 1;
-            if (equalsNoCase(column, "value")) valueOk = (type.empty() || equalsNoCase(type, "BLOB")) && primaryKey == 0;
+            else if (equalsNoCase(column, "value")) valueOk = (type.empty() || equalsNoCase(type, "BLOB")) && primaryKey == 0;
+            else othersOk = othersOk && primaryKey == 0 && (!notNull || hasDefault);
         }
         if (rc != SQLITE_DONE) return failureOf(db, rc);
-        if (count != 2 || !keyOk || !valueOk) return Failure{Fault::Corrupt, "the settings table has an unexpected layout"};
+        if (!keyOk || !valueOk || !othersOk) return Failure{Fault::Corrupt, "the settings table has an unexpected layout"};
     }
 
     Statement rows(db, "SELECT key, value FROM settings");
@@ -218,6 +230,8 @@ std::optional<Failure> SqliteSettingsFile::open(Contents& contents, int waitMs) 
         closedBy_ = failure.fault == Fault::Busy ? Fault::Busy : Fault::Unusable;
         return failure;
     };
+    // SQLite opens the file and its journals itself, and would wait for ever on a pipe there.
+    if (std::string why = notRegularFiles(file_); !why.empty()) return fail(Failure{Fault::Unusable, why});
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file_.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -254,7 +268,7 @@ bool SqliteSettingsFile::readOnly() const { return db_ != nullptr && sqlite3_db_
 // beside it even to read), is still read as it stands on disk, ignoring locks. What another
 // program has in flight is not seen, and nothing is ever written through this connection.
 std::optional<SettingsFile::Contents> SqliteSettingsFile::readAsItStands() {
-    if (!present(file_)) return std::nullopt;
+    if (!present(file_) || !notRegularFiles(file_).empty()) return std::nullopt;
     sqlite3* db = nullptr;
     const std::string uri = fileUri(file_) + "?immutable=1";
     Contents contents;

@@ -27,10 +27,16 @@ std::string printable(std::string_view text, size_t maxBytes) {
             break;
         }
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (n == 1 && ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f)) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
+        const bool c0 = n == 1 && ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f);
+        // U+0080..U+009F: a terminal reads U+009B as the start of an escape sequence, as ESC [.
+        const bool c1 = n == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
+        if (c0 || c1) {
+            for (size_t k = 0; k < n; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 0xf];
+            }
         } else {
             out.append(text.substr(i, n));
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Text from outside (catalogue entry names, a server's reason phrase, a user's file name) on its
-// way to a log line, the terminal or the screen: control bytes are shown as \xNN so a stray
-// escape cannot retitle or clear a terminal, and a text past `maxBytes` is cut (on a character
-// boundary) and ends in "...", so one hostile string cannot flood a log.
+// way to a log line, the terminal or the screen: control characters (C0, DEL, and C1 as UTF-8)
+// are shown byte by byte as \xNN so a stray escape cannot retitle or clear a terminal, and a
+// text past `maxBytes` is cut (on a character boundary) and ends in "...", so one hostile string
+// cannot flood a log.
 #include <cstddef>
 #include <string>
 #include <string_view>

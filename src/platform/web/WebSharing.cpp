@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -59,11 +60,11 @@ ShareResult WebSharing::handOver(const SharePost& post) {
     const std::string downloaded = "Picture downloaded as " + name;
     answer = [this, name, downloaded](int outcome) {
         switch (outcome) {
-            case Shared: answered_({true, name, "Shared."}); break;
-            case Cancelled: answered_({false, "", "Nothing was shared."}); break;
-            case NotShared: answered_({false, "", "The picture could not be shared."}); break;
-            case WordsCopied: answered_({true, name, downloaded + "; the words are copied."}); break;
-            default: answered_({true, name, downloaded + "; the words could not be copied."}); break;
+            case Shared: answerLater({true, name, "Shared."}); break;
+            case Cancelled: answerLater({false, "", "Nothing was shared."}); break;
+            case NotShared: answerLater({false, "", "The picture could not be shared."}); break;
+            case WordsCopied: answerLater({true, name, downloaded + "; the words are copied."}); break;
+            default: answerLater({true, name, downloaded + "; the words could not be copied."}); break;
         }
     };
     const bool sheet = offerPicture(file.c_str(), post.text.c_str()) == 1;

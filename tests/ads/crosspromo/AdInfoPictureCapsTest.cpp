@@ -31,9 +31,9 @@ TEST_F(AdPictureCaps, APictureTooLargeIsRefusedFromItsHeader) {
     std::ofstream(dir / "liar.png", std::ios::binary) << pngHeaderOnly(30000, 30000);
     std::ofstream(dir / "liar.jpg", std::ios::binary) << jpegClaiming(10000, 10000);
     EXPECT_EQ(refusal("huge.png"),
-              "The ad image huge.png can't be decoded: the picture is 30000x30000 pixels, over the 4096x4096 cap");
-    EXPECT_THAT(refusal("liar.png"), HasSubstr("30000x30000 pixels, over the 4096x4096 cap"));
-    EXPECT_THAT(refusal("liar.jpg"), HasSubstr("10000x10000 pixels, over the 4096x4096 cap"));
+              "The ad image huge.png can't be decoded: the picture is 30000x30000 pixels, over the 3840x2160 cap");
+    EXPECT_THAT(refusal("liar.png"), HasSubstr("30000x30000 pixels, over the 3840x2160 cap"));
+    EXPECT_THAT(refusal("liar.jpg"), HasSubstr("10000x10000 pixels, over the 3840x2160 cap"));
 }
 
 TEST_F(AdPictureCaps, AFileTooLargeIsRefusedFromItsSizeBeforeItIsRead) {
@@ -57,7 +57,7 @@ TEST_F(AdPictureCapsRun, TheTitleScreenWithAHugePictureRunsAndLogsTheRefusal) {
     write("config.json", R"({"adServiceBaseUrl": ""})");
     ASSERT_EQ(run(inDir("--headless --frames 30 --data-dir DIR/data --config DIR/config.json --log DIR/log")), 0) << err();
     EXPECT_THAT(readAll(dir / "log"),
-                HasSubstr("The ad image huge.png can't be decoded: the picture is 30000x30000 pixels, over the 4096x4096 cap\n"));
+                HasSubstr("The ad image huge.png can't be decoded: the picture is 30000x30000 pixels, over the 3840x2160 cap\n"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -315,6 +316,16 @@ TEST_F(Install, WhatTheNewCatalogueDoesNotUseIsRemoved) {
     EXPECT_EQ(readAll(dir / "c.png"), "C");
     EXPECT_TRUE(fs::exists(dir / "settings.db"));
     expectNoLeftovers();
+}
+
+TEST_F(Install, APipeInPlaceOfTheRecordCountsAsNoRecord) {
+    download({{"Ads.json", "[]"}, {"a.png", "A"}});
+    fs::remove(dir / "Ads.files");
+    ASSERT_EQ(::mkfifo((dir / "Ads.files").c_str(), 0644), 0);
+    download({{"Ads.json", "[]"}, {"b.png", "B"}});
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 2u) << ::testing::PrintToString(logLines());
+    EXPECT_TRUE(fs::is_regular_file(dir / "Ads.files")) << "the new record replaces the pipe";
+    EXPECT_EQ(readAll(dir / "b.png"), "B");
 }
 
 TEST_F(Install, QueuedRecordsWhosePictureChangedAreDropped) {

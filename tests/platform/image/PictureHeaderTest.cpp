@@ -77,6 +77,27 @@ TEST(PictureHeader, RefusesWhatIsNoPictureOrIsCutShort) {
     }
 }
 
+TEST(PictureHeader, CountsTheScansOfAJpegUpToItsEnd) {
+    std::string afterTheEnd = jpegWithScans(3);
+    afterTheEnd += jpegWithScans(5).substr(2);  // what follows the end marker is no picture's
+    std::string filled = jpegWithScans(2);
+    filled.insert(filled.size() - 2, "\xff\xff\xff");  // fill bytes before the end marker
+    const std::vector<std::tuple<const char*, std::string, size_t>> cases = {
+        {"baseline header alone", jpegClaiming(10, 10), 0},
+        {"one scan", jpegWithScans(1), 1},
+        {"ten scans, data with stuffed bytes and restarts", jpegWithScans(10), 10},
+        {"fill bytes", filled, 2},
+        {"bytes after the end marker", afterTheEnd, 3},
+        {"cut inside a scan header", jpegWithScans(4).substr(0, 2 + 18 + 19 + 17 + 3), 1},
+    };
+    for (const auto& [name, bytes, scans] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(countJpegScans(bytesOf(bytes), 1000), scans);
+    }
+    // Counting stops one past the cap: a file of a million scans is not walked to its end.
+    EXPECT_EQ(countJpegScans(bytesOf(jpegWithScans(500)), 64), 65u);
+}
+
 // Stands in for any backend: it only counts what reaches it.
 class CountingDecoder : public ImageDecoder {
 public:
@@ -99,11 +120,16 @@ TEST(ImageDecoderCaps, NothingOverThemReachesTheBackend) {
         const char* refusal;  // nullptr: decoded
     };
     const std::vector<Case> cases = {
-        {"at the side cap", pngHeaderOnly(4096, 4096), nullptr},
-        {"JPEG at the side cap", jpegClaiming(4096, 4096), nullptr},
-        {"one pixel too wide", pngHeaderOnly(4097, 1), "the picture is 4097x1 pixels, over the 4096x4096 cap"},
-        {"one pixel too tall", pngHeaderOnly(1, 4097), "the picture is 1x4097 pixels, over the 4096x4096 cap"},
-        {"real PNG of zeros", pngOfZeros(30000, 30000), "30000x30000 pixels, over the 4096x4096 cap"},
+        {"at the side cap", pngHeaderOnly(3840, 2160), nullptr},
+        {"at the side cap, portrait", pngHeaderOnly(2160, 3840), nullptr},
+        {"JPEG at the side cap", jpegClaiming(3840, 2160), nullptr},
+        {"one pixel too wide", pngHeaderOnly(3841, 1), "the picture is 3841x1 pixels, over the 3840x2160 cap"},
+        {"one pixel too tall", pngHeaderOnly(1, 3841), "the picture is 1x3841 pixels, over the 3840x2160 cap"},
+        {"square past the short side", pngHeaderOnly(2161, 2161), "2161x2161 pixels, over the 3840x2160 cap"},
+        {"real PNG of zeros", pngOfZeros(30000, 30000), "30000x30000 pixels, over the 3840x2160 cap"},
+        {"progressive JPEG at the scan cap", jpegWithScans(kMaxJpegScans), nullptr},
+        {"one scan more", jpegWithScans(kMaxJpegScans + 1), "the JPEG has more than 64 scans"},
+        {"4,000 empty scans", jpegWithScans(4000, 3840, 2160), "the JPEG has more than 64 scans"},
         {"lying JPEG", jpegClaiming(65535, 65535), "65535x65535 pixels"},
         {"no width", pngHeaderOnly(0, 10), "no size"},
         {"no height (a JPEG whose lines come later)", jpegClaiming(10, 0), "no size"},

@@ -10,7 +10,7 @@ namespace {
 
 TEST(SdlImageDecoder, RealPicturesAtTheCapsDecodeAndPastThemDoNot) {
     const SdlImageDecoder decoder;
-    for (auto [w, h] : {std::pair{4096u, 1u}, std::pair{1u, 4096u}}) {
+    for (auto [w, h] : {std::pair{3840u, 1u}, std::pair{1u, 3840u}}) {
         const Picture p = decoder.decode(bytesOf(pngOfZeros(w, h)));
         EXPECT_EQ(p.width, int(w));
         EXPECT_EQ(p.height, int(h));
@@ -20,7 +20,7 @@ TEST(SdlImageDecoder, RealPicturesAtTheCapsDecodeAndPastThemDoNot) {
     }
     // This one took 3.5 GB and crashed inside the PNG library.
     EXPECT_THROW(decoder.decode(bytesOf(pngOfZeros(30000, 30000))), DecodeError);
-    EXPECT_THROW(decoder.decode(bytesOf(pngOfZeros(4097, 1))), DecodeError);
+    EXPECT_THROW(decoder.decode(bytesOf(pngOfZeros(3841, 1))), DecodeError);
 }
 
 }  // namespace

@@ -401,7 +401,14 @@ TEST_F(SettingsTest, OnlyTheExpectedTableLayoutIsUsed) {
         {"CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", false, 0, nullptr},
         {"CREATE TABLE settings(key INTEGER PRIMARY KEY, value)", false, 0, nullptr},
         {"CREATE TABLE settings(key TEXT, value)", false, 0, nullptr},
-        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value, extra)", false, 0, nullptr},
+        // Columns of their own beside ours are read past, as long as our rows can still be written.
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value, extra); INSERT INTO settings VALUES('volume', 3, 'x')",
+         true, 3, nullptr},
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value, seen INTEGER NOT NULL DEFAULT 0);"
+         "INSERT INTO settings(key, value) VALUES('volume', 4)",
+         true, 4, nullptr},
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value, seen NOT NULL)", false, 0, nullptr},
+        {"CREATE TABLE settings(key TEXT, value, profile TEXT, PRIMARY KEY(key, profile))", false, 0, nullptr},
         {"CREATE VIEW Settings AS SELECT 'volume' AS key, 3 AS value", false, 0, nullptr},
         {"CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL); CREATE TABLE scores(x);"
          "INSERT INTO settings VALUES('volume', 3)",

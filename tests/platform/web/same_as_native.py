@@ -38,8 +38,10 @@ def run(program, work, args, script):
 def main():
     web, native = sys.argv[1], sys.argv[2]
     if not os.path.exists(native):
-        print(f"the desktop program is not built: {native}")
-        return 1
+        # Skipped, not failed: the web preset's tests run without the release build, and say
+        # what they wait for (CTest's skip code).
+        print(f"skipped: the desktop program is not built ({native}): build the release preset first")
+        return 77
     failed = 0
     with tempfile.TemporaryDirectory() as tmp:
         for name, args, script in SCENARIOS:
