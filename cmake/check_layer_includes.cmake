@@ -4,7 +4,7 @@
 # (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the scenes,
 # the program. Every layer shares src/ as its include root, so the compiler can't tell.
 # ABOVE, when given, is a folder of programs that stand on every layer (the fuzz targets): they
-# may include any layer's header, but reach SDL, SQLite, libzip and curl only through the engine,
+# may include any layer's header, but reach SDL, SQLite, libzip, curl and emscripten only through the engine,
 # so they drive the parsers through the interfaces the game itself uses.
 function(layer_of path out)
   if(path MATCHES "^platform/sdl/")
@@ -62,7 +62,7 @@ if(ABOVE)
   file(GLOB_RECURSE above RELATIVE "${ABOVE}" "${ABOVE}/*.h" "${ABOVE}/*.cpp")
   foreach(f ${above})
     file(STRINGS "${ABOVE}/${f}" libraries
-         REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]((SDL2/)?SDL[_a-z0-9]*|sqlite3|zip|curl/[a-z]+)\\.h[>\"]")
+         REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]((SDL2/)?SDL[_a-z0-9]*\\.h|sqlite3\\.h|zip\\.h|curl/[a-z]+\\.h|emscripten[/.])")
     if(libraries)
       list(APPEND offenders "${ABOVE}/${f}: ${libraries} (a library the layers keep to themselves)")
     endif()
