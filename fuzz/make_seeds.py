@@ -72,7 +72,8 @@ def pictures():
     put("corpus/picture/huge-claim.png", png(5000, 1, 1, 0, [bytes(625)]))
     # A JPEG frame header whose segment is an SVG: only a JPEG decoder may read it.
     svg = b'<svg xmlns="http://www.w3.org/2000/svg" width="90" height="90"><rect width="90" height="90"/></svg>'
-    segment = b"\x08\x01\x10\x01\x10" + svg  # no NUL: to SDL2_image it looks like an SVG
+    # No NUL, the length's bytes included: to SDL2_image's look at the bytes it is an SVG.
+    segment = b"\x08\x01\x10\x01\x10" + svg.ljust(256)
     put("corpus/picture/svg-inside.jpg", b"\xff\xd8\xff\xc0" + struct.pack(">H", len(segment) + 2) + segment)
 
 
