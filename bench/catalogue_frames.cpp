@@ -26,12 +26,16 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/crosspromo/ZebAdsClient.h"
+#include "ads/crosspromo/ZebThumbAd.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIImage.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/text/Printable.h"
 #include "platform/sdl/Desktop.h"
@@ -247,6 +251,7 @@ struct Result {
     // Opening the install question is a scene load that costs the same whatever the catalogue;
     // it is timed on its own and held to the good catalogue's, the rest to the goal.
     double questionMs = 0;
+    int pictures = 0;  // thumbnails showing a picture once the catalogue is in
     bool ran = false;  // every phase ran, whatever the catalogue did
     char outcome[96] = "";
 };
@@ -340,7 +345,24 @@ void runCatalogue(const fs::path& zip, const fs::path& data, Result& r) {
         idle = downloading(*e) ? 0 : idle + 1;
     }
     if (end.empty()) end = kept.lines().empty() ? "no answer within the time cap" : kept.lines().back();
+    // The pictures are decoded off the frame: the thumbnails are given a while to show them.
+    auto pictures = [&] {
+        int shown = 0;
+        for (sky::ObjectHandle h : e->sceneObjects()) {
+            if (!e->component<sky::ZebThumbAd>(h)) continue;
+            const auto* image = e->component<sky::UIImage>(h);
+            const auto* renderer = e->spriteRenderer(h);
+            shown += (image && image->sprite()) || (!image && renderer && renderer->sprite);
+        }
+        return shown;
+    };
+    const auto shownBy = Clock::now() + std::chrono::seconds(2);
     for (int i = 0; i < kSettleFrames; ++i) timer.frame(*e, "thumbnails");
+    while (pictures() < 2 && Clock::now() < shownBy) {
+        timer.frame(*e, "thumbnails");
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a window's pace
+    }
+    r.pictures = pictures();
     for (int refill = 0; refill < 2; ++refill) {
         timer.frame(*e, "queue refill", [] {
             sky::ZebAdsClient::thumbAds.clear();
@@ -373,8 +395,8 @@ int main(int argc, char** argv) {
     ::setenv(sky::kAssetFolderVariable, SKYPOP_ASSET_DIR, 0);
     const fs::path root = fs::temp_directory_path() / ("skypop-catalogue-frames-" + std::to_string(::getpid()));
     fs::create_directories(root);
-    std::printf("%-34s %9s %10s  %-20s %11s %9s %9s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at",
-                "question ms", "start ms", "again ms", "peak MB", "outcome");
+    std::printf("%-34s %9s %10s  %-20s %11s %9s %9s %8s %8s  %s\n", "catalogue", "median ms", "worst ms", "worst at",
+                "question ms", "start ms", "again ms", "peak MB", "pictures", "outcome");
     bool allUnder = true, questionsAlike = true;
     double goodQuestionMs = 0;
     int index = 0;
@@ -435,9 +457,8 @@ int main(int argc, char** argv) {
         allUnder = allUnder && got && r.ran && r.worstMs < kGoalMs;
         if (index == 1) goodQuestionMs = r.questionMs;
         questionsAlike = questionsAlike && got && r.questionMs <= kQuestionSlack * goodQuestionMs;
-        std::printf("%-34s %9.1f %10.1f  %-20s %11.1f %9.1f %9.1f %8.0f  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt,
-                    r.questionMs, r.startMs, r.restartMs,
-                    double(usage.ru_maxrss) / 1024, r.outcome);
+        std::printf("%-34s %9.1f %10.1f  %-20s %11.1f %9.1f %9.1f %8.0f %8d  %s\n", c.name, r.medianMs, r.worstMs, r.worstAt,
+                    r.questionMs, r.startMs, r.restartMs, double(usage.ru_maxrss) / 1024, r.pictures, r.outcome);
         std::fflush(stdout);
         std::error_code ec;
         fs::remove_all(root / ("data" + std::to_string(index)), ec);

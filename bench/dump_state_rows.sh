@@ -4,6 +4,7 @@
 # not a hundred (200,000 rows once took 25 s).
 #
 # Usage: bench/dump_state_rows.sh    (needs build/release/skypop)
+# Ends within 600 s: each run is stopped after 300 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)

@@ -1,22 +1,26 @@
 # Fails when a source outside src/platform/sdl includes an SDL header, by any spelling, when a
 # source outside src/platform/web includes emscripten's, when a source includes a header of a
-# layer above its own, or when anything but an engine source includes SQLite, libzip or curl. Layers, lowest first: the engine
-# (src/platform, beside it the SDL backend), the game (src/game, src/menus, src/ads), the scenes,
-# the program. Every layer shares src/ as its include root, so the compiler can't tell.
+# layer above its own, or when anything but an engine source includes SQLite, libzip or curl.
+# Layers, lowest first: the engine (src/platform, beside it the SDL backend), the game (src/game,
+# then src/menus and src/ads on it: one CMake target, so only this check keeps src/game off the
+# two), the scenes, the program. Every layer shares src/ as its include root, so the compiler
+# can't tell.
 # ABOVE, when given, is a folder of programs that stand on every layer (the fuzz targets): they
-# may include any layer's header, but reach SDL, SQLite, libzip, curl and emscripten only through the engine,
-# so they drive the parsers through the interfaces the game itself uses.
+# may include any layer's header, but reach SDL, SQLite, libzip, curl and emscripten only through
+# the engine, so they drive the parsers through the interfaces the game itself uses.
 function(layer_of path out)
   if(path MATCHES "^platform/sdl/")
     set(${out} 1 PARENT_SCOPE)  # the SDL backend: stands on the engine; only the program uses it
   elseif(path MATCHES "^platform/")
     set(${out} 0 PARENT_SCOPE)
-  elseif(path MATCHES "^(game|menus|ads)/")
-    set(${out} 2 PARENT_SCOPE)
-  elseif(path MATCHES "^scenes/")
+  elseif(path MATCHES "^game/")
+    set(${out} 2 PARENT_SCOPE)  # the play scene and what every screen shares (the grown-up gate)
+  elseif(path MATCHES "^(menus|ads)/")
     set(${out} 3 PARENT_SCOPE)
-  elseif(path MATCHES "^app/")
+  elseif(path MATCHES "^scenes/")
     set(${out} 4 PARENT_SCOPE)
+  elseif(path MATCHES "^app/")
+    set(${out} 5 PARENT_SCOPE)
   else()
     set(${out} -1 PARENT_SCOPE)
   endif()
@@ -53,7 +57,7 @@ foreach(f ${sources})
     string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
     layer_of("${header}" theirs)
     # The game and the scenes stand on the engine alone; only the program reaches the backend.
-    if(theirs GREATER own OR (theirs EQUAL 1 AND own LESS 4 AND NOT own EQUAL 1))
+    if(theirs GREATER own OR (theirs EQUAL 1 AND own LESS 5 AND NOT own EQUAL 1))
       list(APPEND offenders "${f}: ${header}")
     endif()
   endforeach()

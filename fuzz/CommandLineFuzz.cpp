@@ -42,9 +42,10 @@ std::vector<std::string> written(const Options& o) {
     return args;
 }
 
+// A window without --seed draws a fresh seed each time.
 bool same(const Options& a, const Options& b) {
     return a.dataDir == b.dataDir && a.configFile == b.configFile && a.adService == b.adService && a.scene == b.scene &&
-           a.seed == b.seed && a.seedGiven == b.seedGiven && a.width == b.width && a.height == b.height &&
+           (a.seed == b.seed || (!a.seedGiven && !a.headless)) && a.seedGiven == b.seedGiven && a.width == b.width && a.height == b.height &&
            a.sizeGiven == b.sizeGiven && a.fullscreen == b.fullscreen && a.stats == b.stats && a.headless == b.headless &&
            a.liveNetwork == b.liveNetwork && a.clock == b.clock && a.fps == b.fps && a.seconds == b.seconds &&
            a.frames == b.frames && a.script == b.script && a.logFile == b.logFile && a.dumpState == b.dumpState;

@@ -1,8 +1,9 @@
 // Any bytes as Ads.files, the record of what the last install put in the data folder, then an
 // install of a small catalogue over it, as the game does it: downloaded (from a server on
-// 127.0.0.1), unpacked and switched in. Whatever the record names: nothing outside the data
-// folder and none of the game's own files is touched, the new catalogue is installed whole,
-// and nothing of the install is left beside it.
+// 127.0.0.1), unpacked and switched in. Whatever the record names: what it reads as is written
+// back the same; nothing outside the data folder and none of the game's own files is touched,
+// links in the folder included; the new catalogue is installed whole; and nothing of the
+// install is left beside it.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
+#include "platform/storage/DataFiles.h"
+#include "platform/storage/FolderSwap.h"
 #include "platform/storage/Settings.h"
 #include "support/TestHttpServer.h"
 #include "support/ZebAdsClientTestAccess.h"
@@ -26,12 +29,23 @@ namespace {
 const fs::path kFixtures = fs::path(SKYPOP_FUZZ_DIR) / "fixtures" / "catalogue";
 const char* const kNewFiles[] = {"Ads.json", "c.png", "sub/d.png"};
 
-// What the folder holds before the install: the game's own files, an old catalogue, and a
-// file of the player's beside the data folder.
+// What the folder holds before the install: the game's own files, an old catalogue, and links
+// to a folder of the player's beside the data folder.
 const std::vector<std::pair<std::string, std::string>> kOwnFiles = {
-    {"analytics.jsonl", "{\"event\": \"own\"}\n"}, {"skypop.log", "own log\n"}, {"Ads.lock", ""}};
+    {"analytics.jsonl", "{\"event\": \"own\"}\n"}, {"skypop.log", "own log\n"}, {"Ads.lock", ""},
+    {"shared/skypop-1.png", "a shared picture"}};
 const std::vector<std::pair<std::string, std::string>> kOldCatalogue = {
     {"Ads.json", "[]"}, {"a.png", "old a"}, {"sub/b.png", "old b"}, {"c.png", "old c"}};
+
+// Relative, every part a name (no "." or ".."), no control character.
+bool plainName(const std::string& path) {
+    if (path.empty() || path.front() == '/') return false;
+    for (const auto& part : fs::path(path))
+        if (part.empty() || part == "." || part == "..") return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -49,8 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     require(served, "the catalogue is served");
     box.clear();
+    const std::string record(fuzz::bytesOf(data, size));
+    const FileSet recorded = FolderSwap::parseRecord(record, dataFiles::isGameFile);
+    for (const auto& [path, mark] : recorded)
+        require(plainName(path) && !dataFiles::isGameFile(path), "a record reads as plain names of the catalogue's own");
+    require(FolderSwap::parseRecord(FolderSwap::recordText(recorded), dataFiles::isGameFile) == recorded,
+            "a record written out reads back the same");
+
     const fs::path dir = box.root() / "data";
-    fuzz::writeFile(box.root() / "outside.png", "the player's");
+    const fs::path outside = box.root() / "outside";
+    fs::create_directories(outside);
+    fuzz::writeFile(outside / "p.png", "the player's");
+    fs::create_directories(dir);
+    fs::create_directory_symlink(outside, dir / "linked");
+    fs::create_symlink(outside / "p.png", dir / "link.png");
 
     ZebAdsClientTestAccess::resetStatics();
     ZebAdsClient::service = {};
@@ -61,12 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine->log().addSink([&lines](std::string_view line) { lines.emplace_back(line); });
     engine->settings().setInt("MaxScore", 1655);
     engine->settings().save();
-    for (const auto& [name, bytes] : kOwnFiles) fuzz::writeFile(dir / name, bytes);
+    for (const auto& [name, bytes] : kOwnFiles) {
+        fs::create_directories((dir / name).parent_path());
+        fuzz::writeFile(dir / name, bytes);
+    }
     for (const auto& [name, bytes] : kOldCatalogue) {
         fs::create_directories((dir / name).parent_path());
         fuzz::writeFile(dir / name, bytes);
     }
-    fuzz::writeFile(dir / "Ads.files", fuzz::bytesOf(data, size));
+    fuzz::writeFile(dir / "Ads.files", record);
 
     engine->registerScene("Plain", [](Engine&) {});
     engine->loadSceneNow("Plain");
@@ -84,11 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, bytes] : kOwnFiles) require(fuzz::readFile(dir / name) == bytes, "the game's own files stay");
     require(engine->settings().getInt("MaxScore") == 1655 && fs::is_regular_file(dir / "settings.db"),
             "the settings stay");
-    require(fuzz::readFile(box.root() / "outside.png") == "the player's" && fuzz::listTree(box.root()).size() ==
-                fuzz::listTree(dir).size() + 2, "nothing outside the data folder is touched");
+    require(fuzz::listTree(outside) == std::map<std::string, std::string>{{"p.png", "file"}} &&
+                fuzz::readFile(outside / "p.png") == "the player's" &&
+                fuzz::listTree(box.root()).size() == fuzz::listTree(dir).size() + 3,
+            "nothing outside the data folder is touched");
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        require(!name.starts_with("Ads.staging") && !name.starts_with("Ads.old") && !name.ends_with(".part"),
+        require(!name.starts_with(dataFiles::kAdsStaging) && !name.starts_with(dataFiles::kAdsBackup) &&
+                    !name.ends_with(".part"),
                 "nothing of the install is left");
     }
     return 0;

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "FuzzSupport.h"
-#include "ads/crosspromo/ZebAdsClient.h"
 #include "platform/archive/ZipUnpacker.h"
+#include "platform/storage/DataFiles.h"
 
 namespace fs = std::filesystem;
 using namespace sky;
@@ -23,10 +23,14 @@ namespace {
 constexpr uint64_t kSliceBytes = 4096;
 
 const UnpackLimits kLimits{.maxEntries = 16, .maxEntryBytes = 64 << 10, .maxTotalBytes = 160 << 10,
-                           .isReserved = ZebAdsClient::isGameFile};
+                           .isReserved = dataFiles::isGameFile};
 
+// A plain relative name: no way out of the folder, no drive, no control character.
 bool inside(const std::string& path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
+    if (path.size() >= 2 && path[1] == ':') return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f) return false;
     for (const auto& part : fs::path(path))
         if (part == ".." || part == "." || part.empty()) return false;
     return true;
@@ -57,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(unpacker->entries().size() <= kLimits.maxEntries, "no more entries than the limit");
     for (const UnpackedEntry& e : unpacker->entries()) {
         const auto normalised = normalisedEntryName(e.name);
-        require(e.passedOver == (!normalised || (!normalised->empty() && ZebAdsClient::isGameFile(*normalised))),
+        require(e.passedOver == (!normalised || (!normalised->empty() && dataFiles::isGameFile(*normalised))),
                 "an entry is passed over exactly when its name is unsafe or reserved");
         if (e.passedOver) continue;
         require(e.path == *normalised, "an entry goes to its normalised name");
         if (e.path.empty()) continue;  // the folder itself
-        require(inside(e.path), "a normalised name stays inside the folder");
+        require(inside(e.path), "a normalised name is a plain name inside the folder");
         for (fs::path up = fs::path(e.path).parent_path(); !up.empty(); up = up.parent_path()) folders.insert(up.string());
         if (e.folder) {
             folders.insert(e.path);

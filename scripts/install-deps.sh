@@ -11,11 +11,11 @@ play=(cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   fonts-dejavu-core fonts-droid-fallback fonts-symbola
   librsvg2-bin fonttools ca-certificates python3)
-# The clang build and its sanitizer runtimes, the test and benchmark libraries, a virtual
+# The clang build (Debian's own version of clang) and its sanitizer runtimes, the test and benchmark libraries, a virtual
 # display and what drives it, the reference programs of the benchmarks, the tools that check
 # the package and the desktop files, and nginx with a load generator (the site and catalogues
 # served as in production).
-test=(clang-14 libclang-rt-14-dev
+test=(clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libsdl2-tests unzip time
   dpkg-dev desktop-file-utils appstream lintian

@@ -18,13 +18,27 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+# A skipped test passes in ctest's count ("100% tests passed"), so each preset's skipped tests
+# are counted and named after its run: a window test skipped for want of a display shows here.
+ctest_counting_skips() {  # preset, then the command
+  local preset=$1 log rc=0
+  shift
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log" || rc=1
+  local skipped
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  echo "== tests: $preset: $skipped skipped"
+  grep -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" | sed 's/^[[:space:]]*/   /' || true
+  rm -f "$log"
+  return $rc
+}
 status=0
 for preset in "${presets[@]}"; do
   echo "== tests: $preset"
   if [ "$preset" = web ] || [ "$preset" = fuzz ]; then
-    ctest --preset "$preset" -j "$jobs" --output-on-failure || status=1
+    ctest_counting_skips "$preset" ctest --preset "$preset" -j "$jobs" --output-on-failure || status=1
     continue
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j "$jobs" || status=1
+  ctest_counting_skips "$preset" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j "$jobs" || status=1
 done
 exit $status

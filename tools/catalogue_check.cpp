@@ -4,9 +4,10 @@
 // picture an ad names read and decoded as the ad views would. A publisher learns here, not on
 // a child's tablet, that a catalogue would be refused or that an ad in it would show nothing.
 //
-// Usage: catalogue_check ARCHIVE.zip
+// Usage: catalogue_check [--as NAME] ARCHIVE.zip
 // Exit 0 when the game takes the catalogue whole, 1 with the reason on stderr when it would
-// not, 2 for a wrong command line.
+// not, 2 for a wrong command line. --as names the archive in what is said (a publisher checks a
+// working copy before it takes the archive's name).
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
 #include "platform/archive/ZipUnpacker.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/text/Printable.h"
 
@@ -50,12 +52,29 @@ std::vector<ZebAdsClient::AdRef> allAds(sky::Engine& e, ZebAdsClient::AdRef (*ta
     return ads;
 }
 
-void check(const fs::path& archive, const fs::path& folder) {
+const char kUsage[] = "usage: catalogue_check [--as NAME] ARCHIVE.zip\n"
+                      "Runs a catalogue archive through the game's own checks; exit 0 when the game takes it\n"
+                      "whole, 1 with the reason when it would not. --as NAME names the archive in the messages.\n";
+
+// An ad the game would show but could do nothing with: an install question that names no app,
+// or a yes that opens nothing (the game opens only http and https addresses).
+void checkAd(const sky::AdInfo& ad) {
+    const std::string which = ad.appName.empty() ? "the ad with the picture " + ad.imageFilename : "the ad \"" + ad.appName + "\"";
+    if (ad.appName.empty()) throw std::runtime_error(which + ": 'AppName' is missing or empty");
+    if (!sky::UrlOpener::isWebAddress(ad.adUrl))
+        throw std::runtime_error(which + ": 'AppUrl' is not an http or https address ('" + ad.adUrl + "')");
+}
+
+void check(const fs::path& archive, const fs::path& folder, const std::string& name) {
     sky::ZipUnpacker unpacker(archive, folder, ZebAdsClient::service.unpack);
     // The game would unpack the rest and simply skip these; a publisher meant them, so a picture
     // or a list that silently never arrives is named here.
-    for (const sky::UnpackedEntry& entry : unpacker.entries())
+    for (const sky::UnpackedEntry& entry : unpacker.entries()) {
         if (entry.passedOver) throw std::runtime_error("the game passes over the entry " + entry.name);
+        if (!entry.folder && entry.path.find('/') != std::string::npos)
+            throw std::runtime_error("the entry " + entry.name +
+                                     " is in a folder; the game reads pictures from the top of the archive only");
+    }
     unpacker.step(0, [](std::string_view) {});
     ZebAdsClient::checkCatalogueJson(folder / "Ads.json");
 
@@ -63,25 +82,38 @@ void check(const fs::path& archive, const fs::path& folder) {
     e.setImageDecoder(sky::createImageDecoder());
     const auto thumbs = allAds(e, &ZebAdsClient::GetThumbAd, ZebAdsClient::thumbAds);
     const auto fullscreen = allAds(e, &ZebAdsClient::GetFullscreenAd, ZebAdsClient::fullscreenAds);
-    for (const auto& ad : thumbs) ad->GetAdImage(e, 100);
-    for (const auto& ad : fullscreen) ad->GetUIAdImage(e);
-    std::cout << archive.filename().string() << ": " << unpacker.entries().size() << " entries, " << thumbs.size()
+    for (const auto& ad : thumbs) {
+        checkAd(*ad);
+        ad->GetAdImage(e, 100);
+    }
+    for (const auto& ad : fullscreen) {
+        checkAd(*ad);
+        ad->GetUIAdImage(e);
+    }
+    std::cout << fs::path(name).filename().string() << ": " << unpacker.entries().size() << " entries, " << thumbs.size()
               << " thumbnail ads, " << fullscreen.size() << " full-screen ads\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: catalogue_check ARCHIVE.zip\n";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    const bool named = args.size() == 3 && args[0] == "--as";
+    if (args.size() != 1 && !named) {
+        std::cerr << kUsage;
         return 2;
     }
-    const fs::path archive = argv[1];
+    const fs::path archive = args.back();
+    const std::string name = named ? args[1] : archive.string();
     try {
         ScratchFolder scratch;
-        check(archive, scratch.path);
+        check(archive, scratch.path, name);
     } catch (const std::exception& x) {
-        std::cerr << sky::printable(archive.string() + ": " + x.what()) << '\n';
+        std::cerr << sky::printable(name + ": " + x.what()) << '\n';
         return 1;
     }
     return 0;

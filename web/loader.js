@@ -15,6 +15,33 @@
     box.hidden = false;
   }
 
+  // The saved game belongs to one tab at a time (src/platform/web/Page.cpp). A second tab
+  // asks a grown-up, who can read, whether to play here; the first then stops and says so.
+  var elsewhere = document.getElementById('elsewhere');
+  var playHere = document.getElementById('play-here');
+  function offerToPlayHere(takeOver) {
+    loading.hidden = true;
+    elsewhere.hidden = false;
+    var taken = false;
+    // The page keeps touches from making clicks (below), so a finger's lift counts too.
+    function take(e) {
+      if (e.cancelable) e.preventDefault();
+      if (taken) return;
+      taken = true;
+      elsewhere.hidden = true;
+      takeOver();
+    }
+    playHere.addEventListener('pointerup', take);
+    playHere.addEventListener('click', take);
+  }
+  function handedOver() {
+    document.getElementById('elsewhere-text').textContent =
+        'Skypop is playing in another tab or window now. Reload this page to play here.';
+    playHere.hidden = true;
+    elsewhere.hidden = false;
+    canvas.hidden = true;
+  }
+
   if (typeof WebAssembly !== 'object') {
     problem('This browser can\'t run Skypop: it has no WebAssembly. Try a newer browser.');
     return;
@@ -104,6 +131,8 @@
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
       skypopProblem: problem,
+      skypopElsewhere: offerToPlayHere,
+      skypopHandedOver: handedOver,
       onRuntimeInitialized: function () { gameRunning = true; loading.hidden = true; canvas.focus(); }
     };
     var script = document.createElement('script');

@@ -5,6 +5,7 @@
 
 #include "app/Config.h"
 #include "app/Files.h"
+#include "platform/random/Random.h"
 #include "platform/storage/AssetFolder.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/text/NumberText.h"
@@ -47,11 +48,17 @@ std::string usageText() {
            "  --fullscreen   start on the whole screen\n"
            "  --data-dir DIR where settings, the ad catalogue and logs are kept\n"
            "                 (default: $XDG_DATA_HOME/skypop, else ~/.local/share/skypop)\n"
+           "  --seed N       play the game of that seed again; a window draws a new one at every\n"
+           "                 start and logs it, a headless run plays seed 1\n"
+           "  --ad-service URL  http or https, a host, a port if any, and a folder if the\n"
+           "                 catalogues sit in one: the request's path goes after it\n"
            "\n"
            "keys: Escape goes back (closes what is open, pauses a game, leaves the level screen);\n"
            "      F11 switches between the whole screen and a window\n"
            "environment: " + std::string(kAssetFolderVariable) + "=DIR reads the game's art from DIR\n";
 }
+
+std::string seedLine(uint64_t seed) { return "Seed " + std::to_string(seed) + " (--seed plays this game again)"; }
 
 std::string versionText() { return "skypop " SKYPOP_VERSION_TEXT "\n"; }
 
@@ -138,6 +145,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                                    {o.liveNetwork, "--live-network"}, {bool(o.clock), "--clock"}})
             if (given) throw UsageError(std::string(name) + ": only with --headless");
     }
+    // A window or a page plays a new game at every start (a child would learn a fixed one, and
+    // the stored coin tosses would always fall the same way); headless runs are repeatable.
+    if (!o.headless && !o.seedGiven) o.seed = Random::freshSeed();
     if (o.logFile) checkOutputPath(*o.logFile, "--log", o.dataDir);
     if (o.dumpState) checkOutputPath(*o.dumpState, "--dump-state", o.dataDir);
     return o;

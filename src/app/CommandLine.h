@@ -23,7 +23,7 @@ struct Options {
     std::optional<std::filesystem::path> configFile;
     std::optional<std::string> adService;  // replaces the configuration's ad service address
     std::string scene = "Home";
-    uint64_t seed = 1;
+    uint64_t seed = 1;       // headless; a window or a page draws a fresh one unless given
     bool seedGiven = false;
     int width = 540, height = 960;
     bool sizeGiven = false;  // --size: that many pixels, not grown for a high-DPI display
@@ -51,6 +51,8 @@ inline constexpr int kMinWindowSide = 16, kMaxWindowSide = 16384;
 Options parseCommandLine(const std::vector<std::string>& args);
 // The whole of --help: the usage, then what a player needs to know to start it.
 std::string usageText();
+// The log line of a drawn seed, which --seed (or ?seed=) takes to play the same game again.
+std::string seedLine(uint64_t seed);
 // "skypop VERSION", what --version prints.
 std::string versionText();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <stdexcept>
 
 #include "app/CommandLine.h"
@@ -42,15 +43,17 @@ std::optional<AdDate> calendarDate(const std::string& s) {
     return d;
 }
 
-// The id goes into the catalogue request's query as it is, so it may hold nothing that would
-// change the query: only the characters a URL never escapes, and not so many that a request
-// line grows past what a server takes.
+// The id goes into the catalogue request's query as it is, and names the archive on the
+// publisher's server, so it may hold nothing that would change the query or the file's name:
+// the characters a URL never escapes, not a dot first, at most kMaxAppIdBytes (or none: a
+// configuration without an id asks for the service's empty one, as it always did). The same
+// pattern (packaging/app-id.regex) is what publish.py and the nginx configuration take, so an
+// id the game asks for can always be published.
 void checkAppId(const std::string& place, const std::string& id) {
     if (id.size() > kMaxAppIdBytes)
         throw UsageError(place + ": 'appId' may be at most " + std::to_string(kMaxAppIdBytes) + " characters");
-    for (unsigned char ch : id)
-        if (!std::isalnum(ch) && ch != '-' && ch != '.' && ch != '_' && ch != '~')
-            throw UsageError(place + ": 'appId' may hold only letters, digits and -._~ ('" + printable(id) + "')");
+    if (!id.empty() && !isAppId(id))
+        throw UsageError(place + ": 'appId' may hold only letters, digits and -._~, not a '.' first ('" + printable(id) + "')");
 }
 
 // The ad network's keys, with types of their own. Targeting keys take null for "not set".
@@ -107,6 +110,47 @@ bool readNetworkAdKey(Config& c, const std::string& key, const nlohmann::ordered
     return true;
 }
 
+// The web network's keys. Each value lands in the page as an attribute or in the script's
+// address, so each is held to the few characters its kind ever has.
+bool readWebAdKey(Config& c, const std::string& key, const nlohmann::ordered_json& v, const std::string& file) {
+    auto fail = [&](const std::string& what) { throw UsageError(file + ": '" + key + "' must be " + what); };
+    auto text = [&](const char* what, bool (*fits)(const std::string&)) {
+        if (!v.is_string() || !fits(v.get<std::string>())) fail(what);
+        return v.get<std::string>();
+    };
+    auto digits = [](const std::string& s, size_t from) {
+        return s.size() > from && s.size() <= from + 32 && s.find_first_not_of("0123456789", from) == std::string::npos;
+    };
+    WebAdsOptions& w = c.webAds;
+    if (key == "webAdClient") {
+        w.client = text("empty or a publisher id (\"ca-pub-\" and digits)", [](const std::string& s) {
+            return s.empty() || (s.starts_with("ca-pub-") && s.size() > 7 && s.size() <= 39 &&
+                                 s.find_first_not_of("0123456789", 7) == std::string::npos);
+        });
+    } else if (key == "webAdScript") {
+        // The script runs in the game's page: an address the publisher wrote, never one from outside.
+        w.script = text("an http or https address without a fragment", [](const std::string& s) {
+            return UrlOpener::isWebAddress(s) && s.find('#') == std::string::npos &&
+                   s.find_first_of(" \"'<>\\") == std::string::npos;
+        });
+    } else if (key == "webBannerAdSlot") {
+        if (!v.is_string() || !(v.get<std::string>().empty() || digits(v.get<std::string>(), 0)))
+            fail("empty or the display unit's slot number");
+        w.bannerSlot = v.get<std::string>();
+    } else if (key == "webAdTest") {
+        if (!v.is_boolean()) fail("true or false");
+        w.test = v.get<bool>();
+    } else if (key == "webAdFrequencyHint") {
+        const std::string s = v.is_string() ? v.get<std::string>() : "x";
+        if (!s.empty() && !(s.back() == 's' && digits(s.substr(0, s.size() - 1), 0)))
+            fail("empty or seconds, as \"120s\"");
+        w.frequencyHint = s;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Config loadConfig(const std::filesystem::path& file) {
@@ -122,7 +166,7 @@ Config loadConfig(const std::filesystem::path& file) {
     if (!j.is_object()) throw UsageError(file.string() + ": must hold a JSON object");
     Config c;
     for (auto& [name, value] : j.items()) {
-        if (readNetworkAdKey(c, name, value, file.string())) continue;
+        if (readNetworkAdKey(c, name, value, file.string()) || readWebAdKey(c, name, value, file.string())) continue;
         if (name == "grownUpGateBeforeLinks") {
             if (!value.is_boolean()) throw UsageError(file.string() + ": '" + name + "' must be true or false");
             c.grownUpGateBeforeLinks = value.get<bool>();
@@ -144,6 +188,11 @@ Config loadConfig(const std::filesystem::path& file) {
     return c;
 }
 
+bool isAppId(const std::string& id) {
+    static const std::regex rule(SKYPOP_APP_ID_RULE);
+    return std::regex_match(id, rule);
+}
+
 nlohmann::ordered_json configJson(const Config& c) {
     using nlohmann::ordered_json;
     ordered_json j;
@@ -152,6 +201,11 @@ nlohmann::ordered_json configJson(const Config& c) {
     j["adNetworkDelaySeconds"] = c.adNetwork.delaySeconds;
     j["adNetworkFill"] = c.adNetwork.fill;
     j["adNetworkErrorMessage"] = c.adNetwork.errorMessage;
+    j["webAdClient"] = c.webAds.client;
+    j["webAdScript"] = c.webAds.script;
+    j["webBannerAdSlot"] = c.webAds.bannerSlot;
+    j["webAdTest"] = c.webAds.test;
+    j["webAdFrequencyHint"] = c.webAds.frequencyHint;
     const AdTargeting& ads = c.adRequest;
     j["adRequestTestDevices"] = ads.testDevices;
     j["adRequestKeywords"] = ads.keywords;

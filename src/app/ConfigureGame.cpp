@@ -2,12 +2,15 @@
 
 #include "ads/crosspromo/ZebAdsClient.h"
 #include "ads/network/GoogleMobileAdsDemoScript.h"
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/adnet/SimulatedAdNetwork.h"
 #include "platform/sdl/Desktop.h"
 #include "scenes/Scenes.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/H5AdNetwork.h"
+#endif
 
 namespace sky {
 
@@ -34,9 +37,17 @@ nlohmann::ordered_json appliedConfiguration(Engine& e) {
     c.gameUrl = SharePopupScript::gameUrl;
     const auto* simulated = dynamic_cast<const SimulatedAdNetwork*>(&e.adNetwork());
     if (simulated) c.adNetwork = simulated->options();
+#if defined(__EMSCRIPTEN__)
+    const auto* web = dynamic_cast<const H5AdNetwork*>(&e.adNetwork());
+    if (web) c.webAds = web->options();
+#else
+    const void* web = nullptr;
+#endif
     nlohmann::ordered_json j = configJson(c);
     if (!simulated)
-        for (const char* key : {"adNetworkDelaySeconds", "adNetworkFill", "adNetworkErrorMessage"}) j.erase(key);
+        for (const char* key : kSimulatedAdNetworkKeys) j.erase(key);
+    if (!web)
+        for (const char* key : kWebAdNetworkKeys) j.erase(key);
     return j;
 }
 

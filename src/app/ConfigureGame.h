@@ -14,8 +14,8 @@ class Engine;
 void configureGame(Engine& e, const Config& config);
 
 // What the game runs with now, read back from where configureGame and the services put it,
-// under the configuration file's own keys (the ad network's only when it is the simulated
-// one we ship). The state dump carries it, so a run on any platform shows what it applied.
+// under the configuration file's own keys; of the ad networks' keys, only those of the network
+// that runs. The state dump carries it, so a run on any platform shows what it applied.
 nlohmann::ordered_json appliedConfiguration(Engine& e);
 
 }  // namespace sky

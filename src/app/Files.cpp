@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/storage/RegularFile.h"
 
 namespace sky {
@@ -62,9 +63,9 @@ void checkOutputPath(const std::filesystem::path& file, const std::string& optio
     if (file.empty()) throw UsageError(option + ": needs a file name");
     std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(file, ec);
-    for (const char* name : {"settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal"}) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code ignored;
-        if (!ec && target == std::filesystem::weakly_canonical(dataDir / name, ignored)) {
+        if (!ec && target == std::filesystem::weakly_canonical(dataDir / (std::string(dataFiles::kSettings) + suffix), ignored)) {
             refuse("is where the settings are kept");
         }
     }

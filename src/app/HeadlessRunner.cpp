@@ -56,6 +56,8 @@ int runHeadless(Engine& e, const Options& o, const std::vector<ScriptCommand>& s
         ~ClockBack() { LocalTime::setClock({}); }
     } clockBack;
     if (o.clock) LocalTime::setClock([start = *o.clock, &now] { return start.plusSeconds(int64_t(now)); });
+    // The first scene comes after the clock: its catalogue check reads the date the run is at.
+    e.loadSceneNow(o.scene);
     std::unique_ptr<Canvas> canvas;  // made on the first screenshot only
     std::vector<Vec2> releases;     // taps release one frame after their press
     size_t next = 0;

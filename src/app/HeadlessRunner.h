@@ -13,7 +13,7 @@ namespace sky {
 class Engine;
 class OutputFile;
 
-// Returns the exit status. Throws UsageError, naming the script line or the option, for a script
+// Loads the options' scene, then runs. Returns the exit status. Throws UsageError, naming the script line or the option, for a script
 // that asks for the impossible and for a write that fails during the run (a full disk): either
 // ends the program with status 2. `log`, when given, is the --log file, checked every frame.
 int runHeadless(Engine& e, const Options& options, const std::vector<ScriptCommand>& script,

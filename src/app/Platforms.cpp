@@ -7,6 +7,8 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/SdlSharing.h"
 #if defined(__EMSCRIPTEN__)
+#include "platform/web/H5AdNetwork.h"
+#include "platform/web/Page.h"
 #include "platform/web/WebSharing.h"
 #endif
 
@@ -25,6 +27,7 @@ EngineServices windowServices(const ServiceInputs& in) {
     s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     s.urlOpener = createDesktopUrlOpener();
     s.sharing = std::make_unique<DesktopSharing>();
+    s.pictureLoader = std::make_unique<PictureLoader>(PictureLoader::Pace::OnWorker);  // a window never waits for one
     return s;
 }
 
@@ -32,9 +35,15 @@ EngineServices windowServices(const ServiceInputs& in) {
 EngineServices pageServices(const ServiceInputs& in) {
     EngineServices s;
     s.fileStore = in.fileStore;
-    s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
+    // The web's real network once the publisher gave a client id; the simulation otherwise, and
+    // then nothing is loaded from anywhere.
+    if (!in.config.webAds.client.empty())
+        s.adNetwork = std::make_unique<H5AdNetwork>(in.config.webAdsOptions(), in.holdForAd);
+    else s.adNetwork = std::make_unique<SimulatedAdNetwork>(in.config.adNetwork, SimulatedAdNetwork::Pace::WallClock);
     s.urlOpener = createDesktopUrlOpener();  // window.open, in the tap's frame
     s.sharing = std::make_unique<WebSharing>();
+    // No thread to decode on: the page's own decoder does it, between frames.
+    s.pictureLoader = std::make_unique<PictureLoader>(PictureLoader::Pace::InPage, page::decodePicture);
     return s;
 }
 #endif

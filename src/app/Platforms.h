@@ -4,6 +4,7 @@
 // benchmarks use on their own. A new platform is one more row here, made of the backends
 // docs/ARCHITECTURE.md lists under "A new platform".
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/Config.h"
@@ -23,6 +24,8 @@ struct ServiceInputs {
     std::filesystem::path dataDir;
     const Config& config;
     std::shared_ptr<FileStore> fileStore = {};  // where the settings file is kept; empty: the disk
+    // The page: how an ad of the web's network holds the game (true) and lets it go (false).
+    std::function<void(bool hold)> holdForAd = {};
 };
 
 // Throws std::invalid_argument for a platform this build has no backends for.

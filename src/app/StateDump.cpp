@@ -6,7 +6,7 @@
 #include "app/Files.h"
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/storage/Settings.h"

@@ -15,6 +15,7 @@
 #include "app/StateDump.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
@@ -49,6 +50,7 @@ struct PageGame {
     std::unique_ptr<RotatingLog> log;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<WindowLoop> loop;
+    bool held = false;  // an ad is up: no frames, no sound
 };
 
 PageGame* game = nullptr;
@@ -60,6 +62,17 @@ void stopped(const std::exception& e) { page::showProblem(std::string("The game 
 std::string answer(const std::string& query) {
     Engine& e = *game->engine;
     if (query == "state") return dumpState(e);
+    // What an ad holds still: "frames sound" while one is up, "" otherwise.
+    if (query == "held") return std::string(game->held ? "frames " : "") + (e.audio().paused() ? "sound" : "");
+    // "message NAME METHOD": the method by name on that object, as a scene's own call would;
+    // "sent" when a component answered.
+    if (query.starts_with("message ")) {
+        const std::string rest = query.substr(8);
+        const size_t blank = rest.find(' ');
+        if (blank == std::string::npos) return "";
+        const ObjectHandle h = e.find(rest.substr(0, blank));
+        return h && e.sendMessage(h, rest.substr(blank + 1)) ? "sent" : "";
+    }
     if (!query.starts_with("where ")) return "";
     const std::string name = query.substr(6);
     std::string out = "[";
@@ -73,20 +86,28 @@ std::string answer(const std::string& query) {
     return out + "]";
 }
 
+// An ad of the web's network is up (or gone): the game stops at once, frames and sound, and
+// goes on from where it was.
+void holdForAd(bool hold) {
+    game->held = hold;
+    if (game->engine) game->engine->audio().setPaused(hold);
+}
+
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
     Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
     if (options.configFile) config = loadConfig(*options.configFile);
     if (options.adService) config.adServiceBaseUrl = *options.adService;
 
     game = new PageGame;
-    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / "skypop.log", kLogBytes);
+    game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / dataFiles::kLog, kLogBytes);
     game->engine = std::make_unique<Engine>(EngineOptions{kDataFolder, options.seed, {options.width, options.height}},
-                                            platformServices(Platform::Page, {kDataFolder, config, folder}));
+                                            platformServices(Platform::Page, {kDataFolder, config, folder, holdForAd}));
     Engine& engine = *game->engine;
     engine.log().addSink([](std::string_view line) {
         page::toConsole(line);
         game->log->write(line);
     });
+    if (!options.seedGiven) engine.log().write(seedLine(options.seed));
     if (!folder->kept())
         page::toConsole("Skypop: this browser keeps no site data here (a private window?); scores are not kept", true);
     engine.setAnalytics(std::make_unique<ConsoleAnalytics>(std::make_unique<JsonLinesAnalytics>(
@@ -121,6 +142,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
         });
     page::answerQueries(answer);
     page::runFrames([drawn = false](double interval) mutable {
+        if (game->held) return true;
         try {
             const bool going = game->loop->iterate(interval);
             if (!drawn && game->engine->drewLastFrame()) {

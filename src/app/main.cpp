@@ -16,6 +16,7 @@
 #include "app/Script.h"
 #include "platform/Engine.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/storage/Settings.h"
 
@@ -69,32 +70,26 @@ int run(int argc, char** argv) {
         options.dataDir, [&engine](const std::string& line) { engine.log().write(line); }));
     configureGame(engine, config);
     ZebAdsClient::service.http.waitInPoll = options.headless && !options.liveNetwork;
-    // A window never waits for a picture; a headless run does, where the frame asks for it.
-    if (!options.headless) engine.setPictureLoading(PictureLoader::Pace::OnWorker);
 
     if (options.logFile) {
         logFile = std::make_unique<OutputFile>(*options.logFile, OutputFile::Mode::Truncate);
         if (!logFile->ok()) return usageFailure("--log: " + logFile->error());
         engine.log().addSink([f = logFile.get()](std::string_view line) { f->write(std::string(line) + '\n'); });
-    } else if (!options.headless) {
-        // A window has no terminal to read: what went wrong is kept beside the settings.
-        std::error_code ignored;
-        std::filesystem::create_directories(options.dataDir, ignored);
-        windowLog = std::make_unique<RotatingLog>(options.dataDir / "skypop.log", kWindowLogBytes);
-        if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
-        engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
     }
     // Said once. A save that failed (a full disk) is tried again at every later one, so then the
     // line promises nothing it cannot keep: saving may resume without another word.
-    engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
-        std::cerr << "skypop: settings in " << printable(options.dataDir.string())
-                  << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
-                             : " cannot be kept; scores will not be saved (")
-                  << printable(reason) << ")\n";
-    });
+    // Not before the game starts: the settings file is made when first asked for.
+    auto watchSettings = [&] {
+        engine.settings().onCannotKeep([&](const std::string& reason, bool forNow) {
+            std::cerr << "skypop: settings in " << printable(options.dataDir.string())
+                      << (forNow ? " cannot be saved for now; scores are not being saved, and each later save tries again ("
+                                 : " cannot be kept; scores will not be saved (")
+                      << printable(reason) << ")\n";
+        });
+    };
 
     if (options.headless) {
-        engine.loadSceneNow(options.scene);
+        watchSettings();
         return runHeadless(engine, options, script, logFile.get());
     }
     WindowOptions window{options.width, options.height, options.fullscreen, options.stats, "Skypop", started, {}};
@@ -103,7 +98,19 @@ int run(int argc, char** argv) {
         std::cerr << "skypop: no display to open the game window on (" << reason << "); to play headless instead, run:\n"
                   << "  " << argv[0] << " --headless --seconds 30 --dump-state /dev/stdout\n";
     };
-    engine.loadSceneNow(options.scene);
+    window.displayFound = [&] {
+        if (!logFile) {
+            // A window has no terminal to read: what went wrong is kept beside the settings.
+            std::error_code ignored;
+            std::filesystem::create_directories(options.dataDir, ignored);
+            windowLog = std::make_unique<RotatingLog>(options.dataDir / dataFiles::kLog, kWindowLogBytes);
+            if (!windowLog->error().empty()) std::cerr << "skypop: no log is kept: " << printable(windowLog->error()) << "\n";
+            engine.log().addSink([f = windowLog.get()](std::string_view line) { f->write(line); });
+        }
+        watchSettings();
+        if (!options.seedGiven) engine.log().write(seedLine(options.seed));
+        engine.loadSceneNow(options.scene);
+    };
     return runWindow(engine, window);
 }
 

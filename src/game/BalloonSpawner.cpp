@@ -1,10 +1,12 @@
 #include "game/BalloonSpawner.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "game/BalloonScript.h"
 #include "game/GameManager.h"
 #include "platform/Engine.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
@@ -90,12 +92,18 @@ void BalloonSpawner::SpawnBalloon() {
     SpawnSimpleBalloon();
 }
 
-// The bottom corners of the view, where new balloons come in.
+// The bottom corners of the play field, where new balloons come in: the view's, raised to the
+// top of the banner strip along the bottom. Balloons that rose from under the banner drew a
+// child's taps onto the ad; they start clear of it instead, their bottom edge on the strip's
+// top, and the banner gets only the taps meant for it.
 bool BalloonSpawner::bottomEdge(Vec3& lo, Vec3& hi) const {
     Camera* cam = engine().mainCamera();
     if (!cam) return false;
     lo = cam->viewportToWorld({0, 0, 0});
     hi = cam->viewportToWorld({1, 0, 0});
+    const float strip = float(smartBannerHeight(engine().screen())) / cam->pixelsPerUnit();
+    lo.y += strip;
+    hi.y += strip;
     return true;
 }
 
@@ -109,7 +117,7 @@ void BalloonSpawner::SpawnSimpleBalloon() {
     float w = r ? r->bounds().width() : 0, h = r ? r->bounds().height() : 0;
     float x = e.random().range(left + w * 0.5f, right - w * 0.5f);
     bool challenge = isChallangeMode;
-    ObjectHandle copy = e.instantiate(balloon[size_t(i)], {x, bottom - h * 0.5f, 0});
+    ObjectHandle copy = e.instantiate(balloon[size_t(i)], {x, bottom + h * 0.5f, 0});
     if (!challenge) return;
 
     // Challenge mode: after two spawns that were not of the target kind, the next one becomes it.
@@ -135,7 +143,7 @@ void BalloonSpawner::spawnSpecial(ObjectHandle tpl) {
     if (!r || !bottomEdge(lo, hi)) return;
     Bounds b = r->bounds();
     float x = e.random().range(lo.x + 0.3f + b.width() * 0.5f, hi.x - 0.3f - b.width() * 0.5f);
-    e.instantiate(tpl, {x, lo.y - b.height() * 0.5f, 0});
+    e.instantiate(tpl, {x, lo.y + b.height() * 0.5f, 0});
 }
 
 void BalloonSpawner::SpawnTenPlusBalloon() { spawnSpecial(plusTenBalloon); }
@@ -162,24 +170,20 @@ void BalloonSpawner::TimedBombBalloon() {
     if (specialComes(bombBalloon)) SpawnBombBalloon();
 }
 
-// A record beyond the row (left by an old version that overflowed) shows as the full row.
-int BalloonSpawner::storedBest() const { return std::min(engine().settings().getInt("MaxScore", 0), scoreLimit); }
+int BalloonSpawner::storedBest() const { return engine().settings().getInt("MaxScore", 0); }
 
 void BalloonSpawner::AddScore(int newScore) {
-    score = int(std::clamp<int64_t>(int64_t(score) + newScore, 0, scoreLimit));
+    // The score has no bound of its own; the doubling balloon would still carry it past what an
+    // int holds (and round to a negative record) after some thirty doublings, so it stops there.
+    score = int(std::clamp<int64_t>(int64_t(score) + newScore, INT_MIN, INT_MAX));
     RefreshDisplays();
-    // Another copy of the game may have set a higher record since, or the file may only now have
-    // become readable: that record is the one to beat and to show.
-    maxScore = std::max(maxScore, storedBest());
-    if (score > maxScore) {
-        maxScore = score;
-        // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
-        // The save keeps the larger of ours and the file's, so a lower score never wins.
-        Settings& s = engine().settings();
-        s.raiseInt("MaxScore", maxScore);
-        s.save();
-        maxScore = std::max(maxScore, storedBest());
-    }
+    // The record is the settings' to keep: raiseInt keeps the larger of ours and the file's,
+    // where another copy of the game may have set a higher one since (or that the file only now
+    // lets us read), and that is the one to show.
+    Settings& s = engine().settings();
+    // Saved at once, not at the end: a child who closes the app mid-game keeps the record.
+    if (s.raiseInt("MaxScore", score)) s.save();
+    maxScore = storedBest();
 }
 
 void BalloonSpawner::AddLives(int newLives) {

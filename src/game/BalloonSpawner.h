@@ -34,9 +34,6 @@ public:
     bool isBalloonPopEarly = false;
     // Our own choice for the special kinds: each comes on its own timer while playing.
     bool spawnSpecialBalloons = true;
-    // The score row has five digits: a very good player sees 99999 and stays there, rather than
-    // a number cut short (or, past 2^31 with the doubling balloon, a negative one).
-    int scoreLimit = 99999;
 
     void start() override;
     std::span<const Method> methods() const override;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/image/ImageDecoder.h"
 #include "platform/ui/UIEventSystem.h"

@@ -8,6 +8,7 @@
 #include "platform/object/TransformMath.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SqliteSettingsFile.h"
 #include "platform/ui/UIText.h"
@@ -18,6 +19,7 @@ Engine::Engine(EngineOptions options, EngineServices services)
     : options_(std::move(options)), random_(options_.seed), fileStore_(std::move(services.fileStore)),
       urlOpener_(std::move(services.urlOpener)), sharing_(std::move(services.sharing)),
       adNetwork_(std::move(services.adNetwork)), screen_(options_.screen) {
+    if (services.pictureLoader) pictureLoader_ = std::move(services.pictureLoader);
     if (!adNetwork_ || !urlOpener_ || !sharing_)
         throw std::invalid_argument("The engine needs an ad network, a URL opener and a sharing service");
 }
@@ -31,7 +33,7 @@ Engine::~Engine() {
 Settings& Engine::settings() {
     if (!settings_)
         settings_ = std::make_unique<Settings>(
-            std::make_unique<SqliteSettingsFile>(options_.dataDir / "settings.db", fileStore_), log_);
+            std::make_unique<SqliteSettingsFile>(options_.dataDir / dataFiles::kSettings, fileStore_), log_);
     return *settings_;
 }
 

@@ -80,6 +80,8 @@ struct EngineServices {
     std::unique_ptr<AdNetwork> adNetwork;  // its events may come from its own thread
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<Sharing> sharing;
+    // Where a picture is read and decoded: empty, where the view asks for it (headless, tests).
+    std::unique_ptr<PictureLoader> pictureLoader;
 };
 
 class Engine {
@@ -229,10 +231,12 @@ public:
     // Decodes downloaded pictures; none until a backend gives one.
     const ImageDecoder* imageDecoder() const { return imageDecoder_.get(); }
     void setImageDecoder(std::unique_ptr<ImageDecoder> d) { imageDecoder_ = std::move(d); }
-    // Reads and decodes pictures off the frame: where the frame asks (headless, tests, the
-    // browser) until a window gives it a thread of its own. Both set before the first picture.
+    // Reads and decodes pictures off the frame, as the services say (a thread of its own in a
+    // window, the page's decoder in the browser). Both set before the first picture.
     PictureLoader& pictureLoader() { return *pictureLoader_; }
-    void setPictureLoading(PictureLoader::Pace pace) { pictureLoader_ = std::make_unique<PictureLoader>(pace); }
+    void setPictureLoading(PictureLoader::Pace pace, PictureLoader::PageDecode pageDecode = {}) {
+        pictureLoader_ = std::make_unique<PictureLoader>(pace, std::move(pageDecode));
+    }
 
     // Sound (audio/SoundBank): clips by name on the silent device until the window opens one.
     Audio& audio() { return sounds_.device(); }

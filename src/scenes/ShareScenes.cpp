@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
 #include "menus/EscapeKeyScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
@@ -74,7 +74,9 @@ void buildGate(Engine& e) {
     const Vec3 at{0, 0.2f, 0};
     ObjectHandle card = child(e, "GateCard", root, at, cs);
     picture(e, card, "ad_panel", kGateLayer, 1);
-    gate.question = words(e, "GateQuestion", root, {0, at.y + 0.9f * cs, 0}, 0.3f * cs, {4.6f * cs, 0.8f * cs}, kGateLayer);
+    // The question stands below the card's two corner dots, and the close control above the
+    // pink one, so neither runs into them.
+    gate.question = words(e, "GateQuestion", root, {0, at.y + 0.74f * cs, 0}, 0.27f * cs, {4.6f * cs, 0.45f * cs}, kGateLayer);
     for (int i = 0; i < 3; ++i) {
         const std::string name = "GateAnswer" + std::to_string(i);
         ObjectHandle a = child(e, name.c_str(), root, {(float(i) - 1) * 1.6f * cs, at.y - 0.45f * cs, 0}, cs);
@@ -87,7 +89,7 @@ void buildGate(Engine& e) {
         });
         gate.answers[size_t(i)] = a;
     }
-    e.add<EscapeKeyScript>(overlayButton(e, "CloseGateButton", "btn_ad_close", root, {2.45f * cs, at.y + 1.45f * cs, 0},
+    e.add<EscapeKeyScript>(overlayButton(e, "CloseGateButton", "btn_ad_close", root, {2.45f * cs, at.y + 1.65f * cs, 0},
                                          0.75f * cs, kGateLayer, &GrownUpGate::CloseGate));
     gate.eventSystem = dispatcher(e);
 }

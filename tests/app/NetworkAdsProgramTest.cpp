@@ -2,6 +2,7 @@
 // and the configuration keys that drive the network and its requests.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "app/CommandLine.h"
@@ -13,6 +14,26 @@ namespace sky::test {
 namespace {
 
 using NetworkAdsProgram = ProgramRun;
+
+// Balloons come in above the banner: a long Easy game of taps aimed at balloons pops many and
+// never once reaches the ad (before, one in twenty such taps did), on both shapes of screen.
+TEST_F(NetworkAdsProgram, NoTapAimedAtABalloonLandsOnTheBanner) {
+    std::string taps = "0.3 tap-object StartButton\n0.6 tap-object EasyButton\n1.5 tap 0.5 0.5\n";
+    // A balloon behind the pause button in a corner takes the tap to the button, as it always
+    // did: the game is resumed (and an interstitial closed) to play on.
+    for (int quarter = 8; quarter < 4 * 300; ++quarter)
+        taps += std::to_string(quarter / 4.0) + (quarter % 8 == 1 ? " tap-object ResumeButton\n" : quarter % 8 == 2 ? " tap-object CloseInterstitialButton\n" : " tap-tag balloon\n");
+    auto script = write("s.txt", taps);
+    for (const char* size : {"540x960", "960x540"}) {
+        ASSERT_EQ(run(std::string("--headless --seconds 300 --fps 30 --size ") + size + " --script " + script.string() +
+                      " --data-dir " + (dir / size).string() + " --log " + (dir / "log").string() + " --dump-state " +
+                      (dir / "s.json").string()), 0) << err();
+        const std::string log = readAll(dir / "log");
+        EXPECT_NE(log.find("HandleAdLoaded event received.\n"), std::string::npos) << "the banner was up";
+        EXPECT_EQ(log.find("HandleAdLeftApplication"), std::string::npos) << size;
+        EXPECT_GT(nlohmann::json::parse(readAll(dir / "s.json"))["game"]["score"], 2000) << size;
+    }
+}
 
 TEST_F(NetworkAdsProgram, TheFirstStartAfterAQuitShowsOneInterstitial) {
     auto config = write("ads.json", R"({"bannerAdUnitId": "b", "interstitialAdUnitId": "i", "adNetworkDelaySeconds": 0.1})");
@@ -75,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"thirtyFirstOfApril", R"({"adRequestBirthday": "1985-04-31"})", "adRequestBirthday"},
                       BadKey{"signedYear", R"({"adRequestBirthday": "+985-01-01"})", "adRequestBirthday"},
                       BadKey{"numberInDevices", R"({"adRequestTestDevices": ["A", 2]})", "adRequestTestDevices"},
-                      BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"}),
+                      BadKey{"extraNotText", R"({"adRequestExtras": {"color_bg": 9}})", "adRequestExtras"},
+                      // The web network's values go into the page: only their own few characters.
+                      BadKey{"clientWithoutPrefix", R"({"webAdClient": "1234567890"})", "webAdClient"},
+                      BadKey{"clientWithMarkup", R"({"webAdClient": "ca-pub-1\"><script>"})", "webAdClient"},
+                      BadKey{"scriptNotWeb", R"j({"webAdScript": "javascript:alert(1)"})j", "webAdScript"},
+                      BadKey{"scriptWithQuote", R"({"webAdScript": "https://a.example/x.js\"onload=\"x"})", "webAdScript"},
+                      BadKey{"slotNotDigits", R"({"webBannerAdSlot": "12ab"})", "webBannerAdSlot"},
+                      BadKey{"hintInWords", R"({"webAdFrequencyHint": "two minutes"})", "webAdFrequencyHint"},
+                      BadKey{"testAsText", R"({"webAdTest": "on"})", "webAdTest"}),
     CaseName{});
 
 TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
@@ -91,6 +120,22 @@ TEST_F(NetworkAdsProgram, AChildrensGameSettingTurnsTargetingOff) {
     EXPECT_TRUE(c.testDevices.empty());
     EXPECT_TRUE(c.extras.empty());
     EXPECT_TRUE(loadConfig(write("k.json", R"({"adRequestKeywords": null})")).adRequest.keywords.empty());
+}
+
+TEST_F(NetworkAdsProgram, TheShippedGameIsForChildrenAndLoadsNoWebNetwork) {
+    const Config shipped = loadConfig(SKYPOP_ASSET_DIR "/skypop.json");
+    EXPECT_FALSE(shipped.adRequest.gender);
+    EXPECT_FALSE(shipped.adRequest.birthday);
+    EXPECT_EQ(shipped.adRequest.childDirectedTreatment, true);
+    EXPECT_EQ(shipped.webAds.client, "") << "the simulation stays";
+    EXPECT_TRUE(shipped.webAdsOptions().childDirected);
+    const WebAdsOptions web = loadConfig(write("w.json", R"({"webAdClient": "ca-pub-0123456789", "webBannerAdSlot": "42",
+                                                              "webAdFrequencyHint": "60s", "webAdTest": true})")).webAds;
+    EXPECT_EQ(web.client, "ca-pub-0123456789");
+    EXPECT_EQ(web.script, kAdSenseScript) << "the network's own address unless told";
+    EXPECT_EQ(web.bannerSlot, "42");
+    EXPECT_EQ(web.frequencyHint, "60s");
+    EXPECT_TRUE(web.test);
 }
 
 TEST_F(NetworkAdsProgram, RealDatesAreTakenAsBirthdays) {

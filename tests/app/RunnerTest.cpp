@@ -1,6 +1,7 @@
 // The program itself, run headless as a user or a script would run it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -15,8 +16,10 @@
 #include "app/Script.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/Files.h"
 #include "support/CaseName.h"
 #include "support/ProgramRun.h"
+#include "support/ReadAll.h"
 
 namespace sky::test {
 namespace {
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ConfigAdServicePortTooHigh", "--headless --frames 3 --config DIR/bad.txt",
                                "{\"adServiceBaseUrl\": \"https://example.com:65536\"}", "bad.txt: 'adServiceBaseUrl'"},
                       BadInput{"AppIdWithAQuery", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"a&id=b\"}",
-                               "bad.txt: 'appId' may hold only letters, digits and -._~"},
+                               "bad.txt: 'appId' may hold only letters, digits and -._~, not a '.' first"},
                       BadInput{"AppIdWithASpace", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sky pop\"}", "bad.txt: 'appId'"},
                       BadInput{"AppIdNotAscii", "--headless --frames 3 --config DIR/bad.txt", "{\"appId\": \"sk\u00fdpop\"}", "bad.txt: 'appId'"},
                       BadInput{"ConfigAdServiceWithoutHost", "--headless --frames 3 --config DIR/bad.txt", "{\"adServiceBaseUrl\": \"https://\"}",
@@ -123,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"ControlBytesEscaped", "--headless --frames 3 --script DIR/bad.txt", "1 tap\x1b[2J 1 1\n", "'tap\\x1b[2J'"}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
 
-TEST_F(Runner, AnAppIdIsTakenUpTo256CharactersOfLettersDigitsAndMarks) {
-    const std::string longest(256, 'a');
+TEST_F(Runner, AnAppIdIsTakenUpTo64CharactersOfLettersDigitsAndMarks) {
+    const std::string longest(64, 'a');
     struct Case {
         std::string id;
         int status;
@@ -134,7 +137,7 @@ TEST_F(Runner, AnAppIdIsTakenUpTo256CharactersOfLettersDigitsAndMarks) {
         EXPECT_EQ(run("--headless --frames 3 --data-dir " + (dir / "data").string() + " --config " + (dir / "c.json").string()),
                   c.status) << c.id.size() << err();
         if (c.status == 2) {
-            EXPECT_NE(err().find("'appId' may be at most 256 characters"), std::string::npos) << err();
+            EXPECT_NE(err().find("'appId' may be at most 64 characters"), std::string::npos) << err();
         }
     }
 }
@@ -228,7 +231,7 @@ TEST_F(Runner, SettingsThatCannotBeKeptAreSaidOnceOnStandardError) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
+TEST_F(Runner, ARecordBeyondWhatTheGameCountsReadsAsTheLargestIntAndStays) {
     const std::filesystem::path data = dir / "data";
     ASSERT_EQ(run("--headless --frames 3 --data-dir " + data.string()), 0);
     auto exec = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row = {}) {
@@ -249,7 +252,7 @@ TEST_F(Runner, ARecordBeyondWhatTheGameCountsShowsAsTheFullRowAndStays) {
         << err();
     const auto dump = nlohmann::json::parse(readAll(dir / "s.json"));
     EXPECT_GT(dump["game"]["score"], 0) << "a record was played for";
-    EXPECT_EQ(dump["game"]["maxScore"], 99999);
+    EXPECT_EQ(dump["game"]["maxScore"], INT_MAX);
     EXPECT_TRUE(dump["settings"].contains("MaxScore")) << dump["settings"];
     long long stored = 0;
     exec("SELECT value FROM settings WHERE key = 'MaxScore'", [&](sqlite3_stmt* st) { stored = sqlite3_column_int64(st, 0); });
@@ -290,19 +293,67 @@ TEST_F(Runner, AReadOnlyDataFolderIsReadAndSaidOnce) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-TEST_F(Runner, TheWindowBuildLogsIntoTheDataFolder) {
-    // No display at all: the window cannot open, but the scene has started and said so.
+TEST_F(Runner, WithNoDisplayTheWindowBuildSaysSoAndWritesNothing) {
     const std::string data = (dir / "data").string();
     for (const char* driver : {"", "SDL_VIDEODRIVER= "}) {
-        std::filesystem::remove_all(data);
         const std::string args = std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + driver;
         const std::string cmd = "timeout 10 env " + args + SKYPOP_BINARY + " --scene Main --data-dir " + data + " 2>" +
                                 (dir / "err").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3) << "no display, whatever an empty SDL_VIDEODRIVER says: " << driver << err();
-        EXPECT_EQ(readAll(dir / "data" / "skypop.log").substr(0, 8), "Playing\n");
+        EXPECT_NE(err().find("no display"), std::string::npos) << err();
+        EXPECT_FALSE(std::filesystem::exists(data)) << "no settings, no log";
     }
+}
+
+// Needs a display: a window run logs into the data folder, with the seed it drew, and the next
+// start draws another one. The window is closed as a desktop closes it, by SIGTERM.
+TEST_F(Runner, AWindowLogsIntoTheDataFolderWithAFreshSeedAtEveryStart) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto seeds = [&](const std::string& extra) {
+        const std::string cmd = "timeout -s TERM 1 " + std::string(SKYPOP_BINARY) + " --scene Main --size 90x160" + extra +
+                                " --data-dir " + (dir / "data").string() + " 2>" + (dir / "err").string();
+        EXPECT_NE(std::system(cmd.c_str()), -1);
+        std::vector<std::string> found;
+        std::istringstream log(readAll(dir / "data" / "skypop.log"));
+        for (std::string line; std::getline(log, line);)
+            if (line.starts_with("Seed ")) found.push_back(line);
+        return found;
+    };
+    seeds("");
+    const auto two = seeds("");
+    ASSERT_EQ(two.size(), 2u) << readAll(dir / "data" / "skypop.log");
+    EXPECT_NE(two[0], two[1]);
+    EXPECT_NE(readAll(dir / "data" / "skypop.log").find("\nPlaying\n"), std::string::npos);
+    EXPECT_EQ(seeds(" --seed 5").size(), 2u) << "a seed that was given is not logged again";
+}
+
+// The manual page names every option a window takes (headless runs point to --help there) and
+// every file the game keeps.
+TEST(ManualPage, NamesEveryWindowOptionAndEveryFileInTheDataFolder) {
+    const std::string page = readAll(SKYPOP_SOURCE_DIR "/packaging/skypop.6");
+    const std::string usage = usageText();
+    const std::string firstLine = usage.substr(0, usage.find('\n'));
+    for (size_t at = 0; (at = firstLine.find("--", at)) != std::string::npos;) {
+        const size_t end = firstLine.find_first_of(" ]", at);
+        std::string option = firstLine.substr(at, end - at), escaped;
+        for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(page.find(".BI " + escaped) != std::string::npos || page.find(".B " + escaped) != std::string::npos)
+            << option;
+        at = end;
+    }
+    for (const char* file : {"settings.db", "skypop.log", "skypop.log.1", "analytics.jsonl", "Ads.json", "skypop.json"})
+        EXPECT_NE(page.find(file), std::string::npos) << file;
+}
+
+TEST(CommandLine, AWindowOrAPageDrawsAFreshSeedAndHeadlessKeepsItsDefault) {
+    const Options a = parseCommandLine({}), b = parseCommandLine({});
+    EXPECT_FALSE(a.seedGiven);
+    EXPECT_NE(a.seed, b.seed);
+    EXPECT_EQ(parseCommandLine({"--headless", "--frames", "1"}).seed, 1u);
+    EXPECT_EQ(parseCommandLine({"--seed", "7"}).seed, 7u);
+    EXPECT_EQ(seedLine(7), "Seed 7 (--seed plays this game again)");
 }
 
 TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
@@ -316,15 +367,28 @@ TEST_F(Runner, FromTheTitleToAGameByNameWithTheChoiceInTheAnalyticsFile) {
 }
 
 // What configureGame applied, as the run's dump shows it, is every key of the file the run
-// read: the shipped one, found without a flag, and one that changes every default.
+// read (but the browser's ad network's, which a desktop never runs): the shipped one, found
+// without a flag, and one that changes every other default.
 TEST_F(Runner, TheGameRunsWithEveryValueOfItsConfiguration) {
     for (const char* file : {SKYPOP_ASSET_DIR "/skypop.json", SKYPOP_SOURCE_DIR "/tests/app/every-setting.json"}) {
         const bool shipped = std::string(file).starts_with(SKYPOP_ASSET_DIR);
         ASSERT_EQ(run("--headless --frames 1 --data-dir " + (dir / "d").string() + " --dump-state " +
                       (dir / "s.json").string() + (shipped ? "" : std::string(" --config ") + file)), 0) << err();
-        EXPECT_EQ(nlohmann::json::parse(readAll(dir / "s.json"))["configuration"], nlohmann::json::parse(readAll(file)))
-            << file;
+        nlohmann::json expected = nlohmann::json::parse(readAll(file));
+        for (const char* key : kWebAdNetworkKeys) expected.erase(key);
+        EXPECT_EQ(nlohmann::json::parse(readAll(dir / "s.json"))["configuration"], expected) << file;
     }
+}
+
+TEST(ConfigJson, ReadsBackAsTheConfigurationItWasMadeFrom) {
+    const std::filesystem::path file = SKYPOP_SOURCE_DIR "/tests/app/every-setting.json";
+    const nlohmann::ordered_json once = configJson(loadConfig(file));
+    const std::filesystem::path again = std::filesystem::temp_directory_path() / "skypop-config-again.json";
+    writeWholeFile(again, once.dump());
+    EXPECT_EQ(configJson(loadConfig(again)), once);
+    std::filesystem::remove(again);
+    const nlohmann::ordered_json given = nlohmann::ordered_json::parse(readAll(file));
+    for (const auto& [key, value] : given.items()) EXPECT_EQ(once.at(key), value) << key;
 }
 
 TEST(AdServiceAddress, TakesHostsWithAndWithoutAPortAndRefusesPortsNoConnectionCanUse) {

@@ -21,12 +21,17 @@ class StoredFiles : public ProgramRun, public ::testing::WithParamInterface<Stor
 
 TEST_P(StoredFiles, APipeInTheirPlaceIsRefusedAndTheGamePlaysOn) {
     const Stored& s = GetParam();
+    const bool window = std::string(s.args).find("--headless") == std::string::npos;
+    // A window keeps its log only once there is a display: with none it writes nothing at all.
+    if (window && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     std::filesystem::create_directories(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "d" / s.name).c_str(), 0644), 0);
     write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
-    // Bounded, so the fault shows as a failure rather than a test that never ends.
-    const std::string cmd = "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SKYPOP_BINARY) +
-                            " " + inDir(s.args) + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+    // Bounded, so the fault shows as a failure rather than a test that never ends; a window is
+    // closed after two seconds as a desktop closes it.
+    const std::string cmd = (window ? "timeout --preserve-status -s TERM 2 " : "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                            std::string(SKYPOP_BINARY) + " " + inDir(s.args) + " >" + (dir / "out").string() + " 2>" +
+                            (dir / "err").string();
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), s.status) << err();
@@ -41,8 +46,8 @@ constexpr const char* kPlay = "--headless --seconds 5 --script DIR/s.txt --data-
 INSTANTIATE_TEST_SUITE_P(Cases, StoredFiles,
                          ::testing::Values(Stored{"analytics.jsonl", kPlay, 0, "log"}, Stored{"settings.db", kPlay, 0, "err"},
                                            Stored{"settings.db-wal", kPlay, 0, "err"},
-                                           // A window keeps its log; without a display it ends at once.
-                                           Stored{"skypop.log", "--scene Main --data-dir DIR/d", 3, "err"}),
+                                           // A window keeps its log.
+                                           Stored{"skypop.log", "--scene Main --size 90x160 --data-dir DIR/d", 0, "err"}),
                          [](const auto& p) {
                              std::string name = p.param.name;
                              for (char& c : name)

@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "support/TimersTestAccess.h"
 #include "game/GameTest.h"
+#include "platform/adnet/AdNetwork.h"
 #include "platform/render/Camera.h"
 #include "support/SettingsProbe.h"
 
@@ -148,11 +149,9 @@ TEST_F(PlayScene, BestScoreIsStoredTheMomentItIsPassedAndSurvivesARestart) {
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 45);
 }
 
-TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
-    engine->settings().setInt("MaxScore", INT_MAX);  // what the overflowing version left behind
-    engine->settings().save();
+TEST_F(PlayScene, TheScoreHasNoBoundButWhatAnIntHolds) {
     load();
-    EXPECT_EQ(spawner->maxScore, 99999) << "a record beyond the row shows as the full row";
+    EXPECT_EQ(spawner->maxScore, 0);
     dismissOverlay();
     spawner->AddScore(5);
     for (int pop = 0; pop < 40; ++pop) {
@@ -164,12 +163,16 @@ TEST_F(PlayScene, TheDoublingBalloonTakesTheScoreToTheFullRowAndNoFurther) {
         const int before = spawner->score;
         tapWorld(engine->worldPosition(sm));
         runFor(0.2);
-        ASSERT_EQ(spawner->score, std::min(2 * before, 99999)) << "pop " << pop;
+        ASSERT_EQ(spawner->score, int(std::min<int64_t>(2 * int64_t(before), INT_MAX))) << "pop " << pop;
+        if (pop == 15) {
+            EXPECT_EQ(spawner->score, 5 << 16) << "past five digits: 327680";
+            EXPECT_EQ(engine->settings().getInt("MaxScore"), 5 << 16) << "and stored as it is";
+        }
     }
-    EXPECT_EQ(spawner->score, 99999);
+    EXPECT_EQ(spawner->score, INT_MAX) << "the doubling stops at what an int holds, never negative";
     spawner->AddScore(INT_MAX);
-    EXPECT_EQ(spawner->score, 99999);
-    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX) << "the old record is not lowered either";
+    EXPECT_EQ(spawner->score, INT_MAX);
+    EXPECT_EQ(engine->settings().getInt("MaxScore"), INT_MAX);
 }
 
 // A second connection to the settings file, as another copy of the game or a tool would hold.
@@ -250,7 +253,7 @@ TEST_F(PlayScene, QuittingStoresMsLoad) {
 // Placement in a view from -5 to 5 (a square screen), with templates of known width.
 class Placement : public EngineTest {};
 
-TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
+TEST_F(Placement, NewBalloonsStartStandingOnTheBannerStripWithinTheViewsEdges) {
     Sprite wide = engine->sprites().add({"wide", "", 200, 300, 100, false});  // 2 x 3 units
     BalloonSpawner* spawner = nullptr;
     engine->registerScene("P", [&](Engine& e) {
@@ -274,9 +277,11 @@ TEST_F(Placement, NewBalloonsStartJustBelowTheViewWithinItsEdges) {
     }
     auto all = engine->findAllWithTag("balloon");
     ASSERT_EQ(all.size(), 800u);
+    const float strip = float(smartBannerHeight(engine->screen())) / engine->mainCamera()->pixelsPerUnit();
+    ASSERT_GT(strip, 0.1f);
     for (size_t i = 0; i < all.size(); ++i) {
         Vec3 p = engine->worldPosition(all[i]);
-        EXPECT_FLOAT_EQ(p.y, -6.5f);
+        EXPECT_FLOAT_EQ(p.y, -5 + strip + 1.5f) << "the bottom edge on the strip's top";
         float& lo = i % 2 == 0 ? simpleMin : specialMin;
         float& hi = i % 2 == 0 ? simpleMax : specialMax;
         lo = std::min(lo, p.x);

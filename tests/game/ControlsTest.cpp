@@ -6,6 +6,7 @@
 #include "game/PauseButtonScript.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "support/SettingsProbe.h"
 
 namespace sky::test {
@@ -169,6 +170,35 @@ TEST_F(EngineTest, ThePauseButtonIsLiftedFiftyPixelsAndHalfItsHeightWithItsLogLi
     EXPECT_NEAR(s.x, 300, 1e-3);
     EXPECT_NEAR(s.y, 115, 1e-3);
     EXPECT_NEAR(s.z, 10, 1e-4);
+}
+
+// In a window at two pixels a dp, which hands the engine its screen before every frame: the
+// button is lifted, and says so, once; a turned screen lays it out again, once.
+TEST_F(PlayScene, ThePauseButtonIsLiftedOnceOnASharpScreen) {
+    auto liftLines = [this] {
+        const std::vector<std::string> lines = logLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("MM:Screen Height = "); });
+    };
+    for (const ScreenSize screen : {ScreenSize{540, 960, 2}, ScreenSize{960, 540, 2}}) {
+        restart(screen);
+        auto canvas = SdlRenderer::createSoftware(engine->sprites(), SKYPOP_ASSET_DIR, screen.width, screen.height);
+        engine->setRenderer(canvas.get());
+        load();
+        for (int i = 0; i < 30; ++i) {
+            engine->setScreen(screen);
+            frames(1);
+        }
+        EXPECT_EQ(liftLines(), 1) << screen.width;
+        const ScreenSize turned{screen.height, screen.width, 2};
+        auto turnedCanvas = SdlRenderer::createSoftware(engine->sprites(), SKYPOP_ASSET_DIR, turned.width, turned.height);
+        engine->setRenderer(turnedCanvas.get());
+        for (int i = 0; i < 30; ++i) {
+            engine->setScreen(turned);
+            frames(1);
+        }
+        EXPECT_EQ(liftLines(), 2) << screen.width;
+        engine->setRenderer(nullptr);
+    }
 }
 
 }  // namespace

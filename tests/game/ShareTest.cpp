@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "game/GameTest.h"
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/render/Camera.h"
 #include "platform/sdl/SdlImageDecoder.h"
 #include "platform/sdl/SdlRenderer.h"

@@ -35,6 +35,14 @@ gzip -9 -k "$site/skypop.0123abcd.wasm"
 printf '{"name": "Skypop"}\n' >"$site/manifest.webmanifest"
 # An archive beside the catalogues' folder, which no id may reach.
 printf 'not a catalogue\n' >"$work/secret.zip"
+# The table of ids the game and publish.py are tested on too: each id that can name a file gets
+# an archive, so a refused id is refused by the configuration's pattern, not by a missing file.
+ids=$src/tests/tools/app_ids.txt
+while IFS=$'\t' read -r want id; do
+    [[ $want == yes || $want == no ]] || continue
+    [[ -n $id && $id != */* && $id != . && $id != .. && $id != skypop ]] || continue
+    cp "$work/catalogues/skypop.zip" "$work/catalogues/$id.zip"
+done <"$ids"
 # nginx's workers run as nobody: everything they serve must be theirs to read.
 chmod -R a+rX "$work"
 
@@ -105,6 +113,12 @@ for query in "Action=GetAdvertByAppID&id=nobody" "Action=GetAdvertFromAppID&id=s
              "Action=GetAdvertByAppID&id=skypop.zip%00" "Action=GetAdvertByAppID:x&id=skypop"; do
     expect "$ads?$query" identity 404 "access-control-allow-origin=*" "cache-control="
 done
+# Every id of the table, as the game sends it (marks a URL never escapes stay as they are).
+while IFS=$'\t' read -r want id; do
+    [[ $want == yes || $want == no ]] || continue
+    query=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe="-._~"))' "$id")
+    expect "$ads?Action=GetAdvertByAppID&id=$query" identity "$([[ $want == yes ]] && echo 200 || echo 404)"
+done <"$ids"
 expect "/skypop.zip" identity 404
 expect "/ads/skypop.zip" identity 404
 

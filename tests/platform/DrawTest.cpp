@@ -20,11 +20,23 @@ public:
     void drawSprite(const SpriteDraw& d) override { sprites.push_back(d); }
     void drawText(const TextDraw& d) override { texts.push_back(d.text); }
     void endFrame() override {}
-    ScreenSize drawableSize() const override { return {200, 100}; }
+    ScreenSize drawableSize() const override { return size; }
+    ScreenSize size{200, 100};
     int frames = 0;
     float pixelsPerUnit = 0;
     std::vector<SpriteDraw> sprites;
     std::vector<std::string> texts;
+};
+
+// Counts the re-layouts its object is asked for.
+class LayoutProbe : public ComponentOf<LayoutProbe> {
+public:
+    int layouts = 0;
+    void screenChanged() { ++layouts; }
+    std::span<const Method> methods() const override {
+        static const Method table[] = {method<&LayoutProbe::screenChanged>("screenChanged")};
+        return table;
+    }
 };
 
 class Drawing : public EngineTest {
@@ -93,6 +105,28 @@ TEST_F(Drawing, AStillScreenIsNotDrawnAgain) {
     engine->requestRedraw();  // the window lost its picture
     frames(1);
     EXPECT_EQ(rec.frames, 3);
+}
+
+// A window hands the engine its screen before every frame. At two pixels a dp that same screen
+// is no new one: nothing is laid out again, and a still picture is not drawn again.
+TEST_F(Drawing, TheSameSharpScreenEveryFrameIsNoNewScreen) {
+    const ScreenSize sharp{200, 100, 2};
+    engine->setScreen(sharp);
+    const LayoutProbe& probe = engine->add<LayoutProbe>(add("a", 0, 0));
+    for (int i = 0; i < 10; ++i) {
+        engine->setScreen(sharp);
+        frames(1);
+    }
+    EXPECT_EQ(rec.frames, 1);
+    EXPECT_EQ(probe.layouts, 1);
+    EXPECT_EQ(engine->screen().pixelsPerDp, 2.0f) << "the drawing keeps the screen's sharpness";
+    rec.size = {100, 200};  // turned: a new screen, laid out and drawn once
+    for (int i = 0; i < 3; ++i) {
+        engine->setScreen({100, 200, 2});
+        frames(1);
+    }
+    EXPECT_EQ(probe.layouts, 2);
+    EXPECT_EQ(rec.frames, 2);
 }
 
 }  // namespace

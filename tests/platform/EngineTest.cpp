@@ -128,7 +128,7 @@ TEST_F(EngineCore, OneFrameRunsItsStepsInOrder) {
 class JournalStore : public FileStore {
 public:
     const char* journalMode() const override { return diskStore()->journalMode(); }
-    void committed() override { journal->push_back("settings saved"); }
+    void committed(const std::filesystem::path&) override { journal->push_back("settings saved"); }
 };
 class JournalAdNetwork : public SimulatedAdNetwork {
 public:

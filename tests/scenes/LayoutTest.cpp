@@ -78,6 +78,16 @@ protected:
         const float height = t->height * engine->lossyScale(h).y, width = 0.6f * height * float(t->text.size());
         return {p.x - width / 2, p.y - height / 2, p.x + width / 2, p.y + height / 2};
     }
+    // The two dots in the top corners of the card art (ad_panel.svg: 540 x 340, dots of radius
+    // 16 at (70, 62) and (470, 62) from its top-left).
+    static std::vector<Bounds> cornerDots(const Bounds& card) {
+        std::vector<Bounds> dots;
+        const float ux = card.width() / 540, uy = card.height() / 340;
+        for (float x : {70.0f, 470.0f})
+            dots.push_back({card.minX + (x - 16) * ux, card.maxY - (62 + 16) * uy, card.minX + (x + 16) * ux,
+                            card.maxY - (62 - 16) * uy});
+        return dots;
+    }
     std::vector<Bounds> thumbnails() {
         std::vector<Bounds> out;
         for (ObjectHandle h : engine->sceneObjects())
@@ -332,6 +342,10 @@ TEST_P(OverlayLayout, TheSharePopupAndTheGateFitTheView) {
     expectApartOn({"GateAnswer0", "GateAnswer1", "GateAnswer2"}, gate);
     EXPECT_GE(box("GateAnswer0").width() * engine->mainCamera()->pixelsPerUnit(), 64.0f) << "large for any finger";
     EXPECT_TRUE(inside(textBox("GateQuestion"), gate));
+    for (const Bounds& dot : cornerDots(gate)) {
+        EXPECT_FALSE(textBox("GateQuestion").overlaps(dot)) << "the question runs into a dot";
+        EXPECT_FALSE(box("CloseGateButton").overlaps(dot)) << "the close control sits on a dot";
+    }
     expectFingertipSized();
 }
 

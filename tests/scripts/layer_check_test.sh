@@ -17,6 +17,7 @@ put platform/web/Page.cpp '#include <emscripten.h>
 #include <emscripten/fetch.h>'
 put platform/net/Http.cpp '#include <curl/curl.h>'
 put game/Balloon.cpp '#include "platform/net/Http.h"'
+put menus/Level.cpp '#include "game/Balloon.h"'
 put app/main.cpp '#include "platform/sdl/Window.h"
 #include "game/Balloon.h"'
 out=$(check) || fail "a clean tree is refused: $out"
@@ -28,13 +29,14 @@ put menus/Title.cpp '#include "SDL2/SDL_image.h"'
 put game/Save.cpp '#include <sqlite3.h>'
 put platform/object/Up.h '#include "game/Balloon.h"'
 put scenes/Build.cpp '#include "platform/sdl/Window.h"'
+put game/Gate.cpp '#include "menus/Level.h"'
 if out=$(check); then fail "faults pass: $out"; fi
 for expected in "game/Score.cpp: #include <emscripten.h> (emscripten outside the browser backend)" \
                 "platform/sdl/Open.cpp:" "menus/Title.cpp:" "game/Save.cpp:" "platform/object/Up.h: game/Balloon.h" \
-                "scenes/Build.cpp: platform/sdl/Window.h"; do
+                "scenes/Build.cpp: platform/sdl/Window.h" "game/Gate.cpp: menus/Level.h"; do
   grep -qF "$expected" <<<"$out" || fail "not named: $expected in $out"
 done
-for allowed in platform/web/Page.cpp platform/net/Http.cpp game/Balloon.cpp app/main.cpp; do
+for allowed in platform/web/Page.cpp platform/net/Http.cpp game/Balloon.cpp menus/Level.cpp app/main.cpp; do
   if grep -qF "$allowed" <<<"$out"; then fail "named though allowed: $allowed"; fi
 done
 # Programs above every layer (ABOVE, the fuzz targets) may include any layer, never the libraries.

@@ -10,8 +10,8 @@
 
 #include "game/BalloonSpawner.h"
 #include "game/GameManager.h"
+#include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
-#include "menus/GrownUpGate.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessServices.h"
 #include "support/KeptLines.h"

@@ -61,7 +61,10 @@ test('the page applies every value of a configuration as the headless runner doe
   await page.goto(service.origin + '/');
   await firstFrame(page);
   const applied = (await state(page)).configuration;
-  assert.deepEqual(applied, JSON.parse(text));
+  // The file names no client of the browser's ad network, so the page runs the simulated one,
+  // as the headless runner does, and the web network's keys (all named web...) apply nowhere.
+  const expected = Object.fromEntries(Object.entries(JSON.parse(text)).filter(([key]) => !key.startsWith('web')));
+  assert.deepEqual(applied, expected);
   assert.deepEqual(applied, headlessConfiguration());
   await page.close();
 });

@@ -121,6 +121,9 @@ test('thumbnails come with the catalogue, and a thumbnail then yes opens the app
     .map((ad) => ad.AppUrl);
   const page = await openGame(browser.context, service.origin);
   await waitFor('thumbnails', async () => (await where(page, 'ZebThumbAd')).length > 0);
+  // Its picture comes from the browser's own decoder, between frames.
+  await waitFor('a thumbnail picture', async () =>
+    (await state(page)).objects.some((o) => o.name === 'ZebThumbAd' && /^ad\//.test(o.sprite ?? '')));
   await tap(page, 'ZebThumbAd');
   await tap(page, 'DownloadButton');
   // The grown-up gate stands between yes and the address: answered, the tab opens.

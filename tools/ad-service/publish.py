@@ -16,18 +16,30 @@ import subprocess
 import sys
 import zipfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 # An app id names a folder and a file: plain names only, so a request can't reach outside the
-# catalogues. The nginx configuration we ship matches ids to the same pattern.
-APP_ID = re.compile(r"^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$")
+# catalogues. The game and the nginx configuration we ship take ids of the same pattern, from
+# the same file.
+APP_ID_RULE_FILE = os.path.join(HERE, "..", "..", "packaging", "app-id.regex")
+with open(APP_ID_RULE_FILE, encoding="ascii") as rule:
+    APP_ID = re.compile(r"\A(?:" + rule.readline().strip() + r")\Z")
 # The earliest time a zip entry can carry: the same for every build, wherever it runs.
 ENTRY_TIME = (1980, 1, 1, 0, 0, 0)
 
 
 def catalogue_files(folder):
     """Ads.json first, so the list is the first thing a reader meets, then the pictures by name,
-    all at the top level as the game expects them. Hidden files (an editor's, a desktop's) and
-    subfolders are no part of a catalogue."""
-    names = [n for n in os.listdir(folder) if not n.startswith(".") and os.path.isfile(os.path.join(folder, n))]
+    all at the top level as the game expects them. Hidden files (an editor's, a desktop's) are
+    no part of a catalogue; a subfolder is refused, naming a file in it, since the game reads
+    pictures from the top of the archive only and its pictures would never arrive."""
+    names = [n for n in os.listdir(folder) if not n.startswith(".")]
+    for name in sorted(names):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path):
+            inside = sorted(n for n in os.listdir(path) if not n.startswith("."))
+            shown = name + "/" + (inside[0] if inside else "")
+            raise ValueError(f"{shown} is in a folder; the game reads pictures from the top of the catalogue only")
+    names = [n for n in names if os.path.isfile(os.path.join(folder, n))]
     return sorted(names, key=lambda n: (n != "Ads.json", n))
 
 
@@ -53,13 +65,20 @@ def publish(catalogues, out, check):
         if not os.path.isdir(folder) or app_id.startswith("."):
             continue
         if not APP_ID.match(app_id):
-            refused.append(f"{app_id}: not an app id a server answers (letters, digits, '.', '_', '-'; 64 at most)")
+            refused.append(f"{app_id}: not an app id the game asks for (letters, digits and -._~, not a '.' first; "
+                           "64 at most)")
             continue
         target = os.path.join(out, app_id + ".zip")
         part = target + ".part"
+        try:
+            archive = build_archive(folder)
+        except ValueError as error:
+            refused.append(f"{app_id}: {error}")
+            continue
         with open(part, "wb") as f:
-            f.write(build_archive(folder))
-        checked = subprocess.run([check, part], capture_output=True, text=True)
+            f.write(archive)
+        # Checked under the name it is published by: a refusal names the archive, not the copy.
+        checked = subprocess.run([check, "--as", target, part], capture_output=True, text=True)
         if checked.returncode != 0:
             os.remove(part)
             refused.append(f"{app_id}: " + (checked.stderr.strip() or f"catalogue_check ended with {checked.returncode}"))
@@ -70,9 +89,8 @@ def publish(catalogues, out, check):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--catalogues", default=os.path.join(here, "catalogues"), help="one folder per app id")
+    p.add_argument("--catalogues", default=os.path.join(HERE, "catalogues"), help="one folder per app id")
     p.add_argument("--out", required=True, help="where APPID.zip go")
     p.add_argument("--check", required=True, help="the catalogue_check program of a build")
     a = p.parse_args()

@@ -36,7 +36,12 @@ class Handler(BaseHTTPRequestHandler):
         folder = os.path.join(self.catalogues, app_id)
         if not APP_ID.match(app_id) or not os.path.isfile(os.path.join(folder, "Ads.json")):
             return self.answer(404, b"no catalogue for this app\n", "text/plain")
-        self.answer(200, build_archive(folder), "application/zip")
+        try:
+            archive = build_archive(folder)
+        except ValueError as error:  # a catalogue publish.py would refuse: said, and not served
+            sys.stderr.write(f"ad-service: {app_id}: {error}\n")
+            return self.answer(500, b"this catalogue can't be published\n", "text/plain")
+        self.answer(200, archive, "application/zip")
 
     def answer(self, status, body, kind, encoding=None):
         self.send_response(status)

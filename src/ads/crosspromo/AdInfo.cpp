@@ -42,25 +42,25 @@ Sprite AdInfo::make(Engine& e, CachedPicture& cache, float pixelsPerUnit, bool o
         if (!decoder) throw std::runtime_error("No image decoder for the ad image " + imageFilename);
         // Everything that takes long on the file's bytes is done off the frame: reading,
         // decoding, cutting out the rectangle.
-        cache.loading = e.pictureLoader().start([file = e.dataDir() / imageFilename, name = imageFilename, decoder,
-                                                 w = width, h = height, opaque] {
-            Picture decoded;
-            try {
-                decoded = decoder->decode(readPictureFile(file));
-            } catch (const DecodeError& x) {
-                throw std::runtime_error("The ad image " + name + " can't be decoded: " + x.what());
-            }
-            // The picture is the rectangle the catalogue gives, from the lower-left corner. A
-            // rectangle past the decoded image (or a size left out) would reach outside the
-            // texture: it is held to the image's own size.
-            Picture cut = decoded.lowerLeft(w > 0 ? w : decoded.width, h > 0 ? h : decoded.height);
-            if (opaque) cut.dropAlpha();
-            return cut;
-        });
+        cache.loading = e.pictureLoader().start(
+            {[file = e.dataDir() / imageFilename] { return readPictureFile(file); }, decoder,
+             [w = width, h = height, opaque](Picture decoded) {
+                 // The picture is the rectangle the catalogue gives, from the lower-left corner.
+                 // A rectangle past the decoded image (or a size left out) would reach outside
+                 // the texture: it is held to the image's own size.
+                 Picture cut = decoded.lowerLeft(w > 0 ? w : decoded.width, h > 0 ? h : decoded.height);
+                 if (opaque) cut.dropAlpha();
+                 return cut;
+             }});
     }
     if (!cache.loading->poll()) return {};
     const std::shared_ptr<PictureLoader::Job> done = std::move(cache.loading);
-    auto pixels = std::make_shared<Picture>(done->take());
+    std::shared_ptr<Picture> pixels;
+    try {
+        pixels = std::make_shared<Picture>(done->take());
+    } catch (const DecodeError& x) {
+        throw std::runtime_error("The ad image " + imageFilename + " can't be decoded: " + x.what());
+    }
     static uint64_t serial = 0;
     SpriteInfo info;
     info.name = "ad/" + imageFilename + "/" + kind + "/" + std::to_string(++serial);

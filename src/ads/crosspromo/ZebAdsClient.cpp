@@ -18,7 +18,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/storage/RegularFile.h"
+#include "platform/storage/DataFiles.h"
+#include "platform/storage/FolderSwap.h"
+#include "platform/storage/SafeFolder.h"
 #include "platform/storage/Settings.h"
 #include "platform/text/Printable.h"
 #include "platform/time/LocalTime.h"
@@ -38,35 +40,17 @@ ZebAdsClient::RefreshEvent ZebAdsClient::ZebAdsRefresh;
 namespace {
 
 constexpr const char* kLastCheckKey = "ZebAds.LastCheckTime";
-// What the last install put in the data folder, a line a file ("CRC SIZE PATH"): the next one
-// removes what it no longer uses and knows which pictures changed.
-constexpr const char* kManifest = "Ads.files";
-// Held while one copy of the game installs; the system drops it with the process, so a copy
-// that was killed never leaves a stale lock behind.
-constexpr const char* kLock = "Ads.lock";
-// A record of the most entries a catalogue may have, with long names, is a few tens of KB.
-constexpr size_t kMaxManifestBytes = 1 << 20;
+constexpr const char* kCatalogue = "Ads.json";
 
 using nlohmann::json;
 
-json readCatalogue(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw std::runtime_error("The catalogue has no Ads.json");
-    const uintmax_t size = fs::file_size(file, ec);
-    if (ec) throw std::runtime_error("Ads.json can't be read (" + ec.message() + ")");
-    if (size > ZebAdsClient::kMaxCatalogueJsonBytes)
-        throw std::runtime_error("Ads.json is " + std::to_string(size) + " bytes, more than the " +
-                                 std::to_string(ZebAdsClient::kMaxCatalogueJsonBytes) + " a catalogue may have");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Ads.json can't be opened");
-    std::stringstream whole;
-    whole << in.rdbuf();
+json parseCatalogue(const std::string& text) {
     json list;
     try {
         // A list of flat records: nothing real nests deeper than this, and a file that does
         // (128,000 brackets fit in the size limit) costs time to build and to free.
         constexpr int kMaxDepth = 8;
-        list = json::parse(whole.str(), [](int depth, json::parse_event_t, json&) {
+        list = json::parse(text, [](int depth, json::parse_event_t, json&) {
             if (depth > kMaxDepth) throw std::runtime_error("Ads.json can't be read: it nests deeper than a catalogue does");
             return true;
         });
@@ -77,6 +61,15 @@ json readCatalogue(const fs::path& file) {
     return list;
 }
 
+json readCatalogue(const SafeFolder& folder, const std::string& rel) {
+    uint64_t size = 0;
+    if (folder.kind(rel, &size) != SafeFolder::Kind::File) throw std::runtime_error("The catalogue has no Ads.json");
+    if (size > ZebAdsClient::kMaxCatalogueJsonBytes)
+        throw std::runtime_error("Ads.json is " + std::to_string(size) + " bytes, more than the " +
+                                 std::to_string(ZebAdsClient::kMaxCatalogueJsonBytes) + " a catalogue may have");
+    return parseCatalogue(folder.readFile(rel, ZebAdsClient::kMaxCatalogueJsonBytes));
+}
+
 std::string text(const json& ad, const char* key) {
     auto it = ad.find(key);
     return it != ad.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -85,129 +78,51 @@ std::string text(const json& ad, const char* key) {
 // "Image" may be a name, a path or a web address: the file is what follows its last "/".
 std::string imageFileName(const std::string& image) { return image.substr(image.rfind('/') + 1); }
 
-struct FileMark {
-    uint32_t crc = 0;
-    uint64_t size = 0;
-    bool known = false;  // false: no mark was kept, so the file counts as changed
-    bool operator==(const FileMark&) const = default;
-};
-using Manifest = std::map<std::string, FileMark>;
-
-// The files of the catalogue in use. A folder from before manifests were kept has none: its
-// catalogue is Ads.json and the pictures it names.
-Manifest readManifest(const fs::path& dir) {
-    Manifest m;
-    auto keep = [&](const std::string& path, FileMark mark) {
-        if (auto clean = normalisedEntryName(path); clean && !clean->empty() && !ZebAdsClient::isGameFile(*clean))
-            m[*clean] = mark;
+// Where the catalogue lives in the data folder, and how it is switched.
+SwapOptions catalogueSwap() {
+    SwapOptions o;
+    o.record = dataFiles::kAdsRecord;
+    o.lock = dataFiles::kAdsLock;
+    o.staging = dataFiles::kAdsStaging;
+    o.backup = dataFiles::kAdsBackup;
+    o.keyFile = kCatalogue;
+    o.isReserved = dataFiles::isGameFile;
+    // A folder from before records were kept: its catalogue is Ads.json and the pictures it names.
+    o.unrecorded = [](const SafeFolder& folder) {
+        FileSet set;
+        if (folder.kind(kCatalogue) != SafeFolder::Kind::File) return set;
+        set[kCatalogue] = {};
+        try {
+            for (const json& ad : readCatalogue(folder, kCatalogue)) {
+                if (!ad.is_object()) continue;
+                const std::string name = imageFileName(text(ad, "Image"));
+                if (auto clean = normalisedEntryName(name); clean && !clean->empty() && !dataFiles::isGameFile(*clean))
+                    set[*clean] = {};
+            }
+        } catch (const std::exception&) {
+            // An unreadable old catalogue: its Ads.json is all we know of it.
+        }
+        return set;
     };
-    // A pipe in its place must not hang the install: it counts as no record.
-    std::string unread;
-    if (const auto text = readRegularFile(dir / kManifest, kMaxManifestBytes, unread)) {
-        std::istringstream in(*text);
-        uint32_t crc;
-        uint64_t size;
-        std::string path;
-        while (in >> crc >> size && std::getline(in >> std::ws, path)) keep(path, {crc, size, true});
-        return m;
-    }
-    std::error_code ec;
-    if (!fs::is_regular_file(dir / "Ads.json", ec)) return m;
-    m["Ads.json"] = {};
-    try {
-        for (const json& ad : readCatalogue(dir / "Ads.json"))
-            if (ad.is_object()) keep(imageFileName(text(ad, "Image")), {});
-    } catch (const std::exception&) {
-        // An unreadable old catalogue: its Ads.json is all we know of it.
-    }
-    return m;
-}
-
-void writeManifest(const fs::path& dir, const Manifest& m) {
-    const fs::path part = dir / (std::string(kManifest) + ".part");
-    {
-        std::ofstream out(part, std::ios::trunc);
-        for (const auto& [path, mark] : m) out << mark.crc << ' ' << mark.size << ' ' << path << '\n';
-        if (!out.flush()) throw std::runtime_error(std::string(kManifest) + " can't be written");
-    }
-    std::error_code ec;
-    fs::rename(part, dir / kManifest, ec);
-    if (ec) throw std::runtime_error(std::string(kManifest) + " can't be written (" + ec.message() + ")");
-}
-
-// A name for this copy's own files of one install, so two copies never share one.
-std::string uniqueTag() {
-    static std::atomic<unsigned> serial{0};
-    return std::to_string(::getpid()) + "-" + std::to_string(++serial);
-}
-
-void moveOrThrow(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::rename(from, to, ec);
-    if (ec) throw std::runtime_error(printable(to.filename().string(), 256) + ": can't be written (" + ec.message() + ")");
-}
-
-// Removes the folders under `root` on the way up from `path` while they are empty.
-void pruneEmptyParents(const fs::path& root, fs::path path) {
-    std::error_code ec;
-    for (path = path.parent_path(); path != root && path.string().size() > root.string().size(); path = path.parent_path())
-        if (!fs::is_directory(path, ec) || !fs::is_empty(path, ec) || !fs::remove(path, ec)) break;
+    return o;
 }
 
 }  // namespace
 
-bool ZebAdsClient::isGameFile(std::string_view path) {
-    std::string first(path.substr(0, path.find('/')));
-    // "settings.db." and "SETTINGS.DB " are settings.db on some file systems.
-    while (!first.empty() && (first.back() == '.' || first.back() == ' ')) first.pop_back();
-    for (char& c : first) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* own : {"settings.db", "skypop.log", "analytics.jsonl", "ads.zip", "ads.staging", "ads.old", "ads.files",
-                            "ads.lock"})
-        if (first.starts_with(own)) return true;
-    return false;
-}
-
 struct ZebAdsClient::Install {
-    enum class Stage { Writing, Unpacking, Switching, Cleaning };
-    struct Move {
-        fs::path from, to;
-        bool aside;  // an old file going out of the way, rather than a new one going in
-    };
-    fs::path dir, staging, backup, zipPart;
+    enum class Stage { Writing, Unpacking, Switching };
+    std::unique_ptr<FolderSwap> swap;
     std::vector<unsigned char> body;
     size_t written = 0;
-    std::FILE* out = nullptr;
-    int lock = -1;
+    int out = -1;  // the archive as it is written, in the working folder
     Stage stage = Stage::Writing;
     std::unique_ptr<ZipUnpacker> unpacker;
     std::optional<std::string> checkTimeBefore;  // set once the new check time is stored
-    Manifest next;
-    std::vector<Move> moves;  // the switch, in order
-    size_t movesMade = 0;
-    std::vector<fs::path> leftovers;  // the old catalogue's files, removed once the new one is in
-
-    // Puts everything the switch moved back where it was.
-    void undoMoves() {
-        std::error_code ec;
-        for (size_t k = movesMade; k-- > 0;) {
-            const Move& m = moves[k];
-            if (!fs::exists(fs::symlink_status(m.to, ec))) continue;  // nothing stood there
-            fs::create_directories(m.from.parent_path(), ec);
-            fs::rename(m.to, m.from, ec);
-        }
-        movesMade = 0;
-    }
 
     ~Install() {
         unpacker.reset();
-        if (out) std::fclose(out);
-        if (stage == Stage::Switching) undoMoves();
-        std::error_code ec;
-        if (!zipPart.empty()) fs::remove(zipPart, ec);
-        if (!staging.empty()) fs::remove_all(staging, ec);
-        if (!backup.empty() && stage != Stage::Cleaning) fs::remove_all(backup, ec);
-        if (lock >= 0) ::close(lock);  // also lets the lock go
+        if (out >= 0) ::close(out);
+        swap.reset();  // puts the old catalogue back unless the new one is in
     }
 };
 
@@ -242,7 +157,10 @@ size_t ZebAdsClient::RefreshEvent::size() const { return list_.load()->size(); }
 
 // ---- update check and download ------------------------------------------------------------------
 
-void ZebAdsClient::start() { CheckForUpdates(); }
+void ZebAdsClient::start() {
+    settleCatalogue(engine());
+    CheckForUpdates();
+}
 
 void ZebAdsClient::onApplicationQuit() {
     transfer_.request.reset();
@@ -312,61 +230,51 @@ void ZebAdsClient::PollDownload() {
 
 void ZebAdsClient::beginInstall(std::vector<unsigned char> body) {
     auto job = std::make_shared<Install>();
-    job->dir = engine().dataDir();
-    std::error_code ec;
-    fs::create_directories(job->dir, ec);
     // One copy of the game installs at a time; a second one that finds the lock taken leaves
     // the catalogue to the first and asks again at its next check.
-    job->lock = ::open((job->dir / kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (job->lock < 0) throw std::runtime_error(std::string(kLock) + " can't be opened (" + std::strerror(errno) + ")");
-    if (::flock(job->lock, LOCK_EX | LOCK_NB) != 0)
+    try {
+        job->swap = std::make_unique<FolderSwap>(engine().dataDir(), catalogueSwap());
+    } catch (const FolderSwap::Busy&) {
         throw std::runtime_error("Another copy of the game is installing ads; this download is left to it");
-    // Holding the lock, anything of an install is a leftover of a copy that stopped half-way.
-    for (const auto& entry : fs::directory_iterator(job->dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("Ads.staging") || name.starts_with("Ads.old") ||
-            (name.starts_with("Ads.zip.") && name.ends_with(".part")))
-            fs::remove_all(entry.path(), ec);
     }
-    const std::string tag = uniqueTag();
-    job->staging = job->dir / ("Ads.staging." + tag);
-    job->backup = job->dir / ("Ads.old." + tag);
-    job->zipPart = job->dir / ("Ads.zip." + tag + ".part");
     job->body = std::move(body);
-    // Written beside the old archive and moved over it: a crash or a full disk never leaves a
-    // half-written "Ads.zip".
-    job->out = std::fopen(job->zipPart.c_str(), "wb");
-    if (!job->out) throw std::runtime_error("Ads.zip can't be written");
+    // Written in the working folder and moved over the old archive: a crash or a full disk
+    // never leaves a half-written "Ads.zip".
+    const std::string part = job->swap->stagingName() + "/" + dataFiles::kAdsArchive + ".part";
+    job->out = ::openat(job->swap->folder().fd(), part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (job->out < 0) throw std::runtime_error("Ads.zip can't be written (" + std::string(std::strerror(errno)) + ")");
     transfer_.install = std::move(job);
 }
 
 bool ZebAdsClient::stepInstall() {
     Install& job = *transfer_.install;
     Engine& e = engine();
+    const SafeFolder& folder = job.swap->folder();
+    const std::string staging = job.swap->stagingName();
     if (job.stage == Install::Stage::Writing) {
         const size_t n = std::min<size_t>(job.body.size() - job.written, kWriteBytesPerFrame);
-        if (n > 0 && std::fwrite(job.body.data() + job.written, 1, n, job.out) != n)
-            throw std::runtime_error("Ads.zip can't be written");
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = ::write(job.out, job.body.data() + job.written + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw std::runtime_error("Ads.zip can't be written (" + std::string(std::strerror(w < 0 ? errno : EIO)) + ")");
+            done += size_t(w);
+        }
         job.written += n;
         if (job.written < job.body.size()) return false;
-        const bool closed = std::fclose(job.out) == 0;
-        job.out = nullptr;
-        if (!closed) throw std::runtime_error("Ads.zip can't be written");
-        std::error_code ec;
-        fs::rename(job.zipPart, job.dir / "Ads.zip", ec);
-        if (ec) throw std::runtime_error("Ads.zip can't be written (" + ec.message() + ")");
-        job.zipPart.clear();
+        const bool closed = ::close(job.out) == 0;
+        job.out = -1;
+        if (!closed || !folder.move(staging + "/" + dataFiles::kAdsArchive + ".part", dataFiles::kAdsArchive))
+            throw std::runtime_error("Ads.zip can't be written (" + std::string(std::strerror(errno)) + ")");
         job.body = {};
         // Stored before the unpack: an archive that fails to unpack is not fetched again until
         // tomorrow, so a server stuck on a broken one is asked once a day, not at every screen.
+        // A copy killed while unpacking was no fault of the archive's: the next start asks again.
         job.checkTimeBefore = e.settings().getString(kLastCheckKey);
         e.settings().setString(kLastCheckKey, LocalTime::now().toText());
         e.settings().save();
-        fs::create_directory(job.staging, ec);
-        if (ec) throw std::runtime_error("The catalogue can't be unpacked (" + ec.message() + ")");
-        job.unpacker = std::make_unique<ZipUnpacker>(job.dir / "Ads.zip", job.staging, service.unpack);
+        job.unpacker = std::make_unique<ZipUnpacker>(folder.path() / dataFiles::kAdsArchive, job.swap->staging(), service.unpack);
         for (const UnpackedEntry& entry : job.unpacker->entries())
-            if (entry.path == "Ads.json" && entry.size > kMaxCatalogueJsonBytes)
+            if (entry.path == kCatalogue && entry.size > kMaxCatalogueJsonBytes)
                 throw std::runtime_error("Ads.json is " + std::to_string(entry.size) + " bytes, more than the " +
                                          std::to_string(kMaxCatalogueJsonBytes) + " a catalogue may have");
         job.stage = Install::Stage::Unpacking;
@@ -379,87 +287,32 @@ bool ZebAdsClient::stepInstall() {
         std::cout.flush();
         if (!unpacked) return false;
         // The new catalogue counts only once its Ads.json reads as a list.
-        readCatalogue(job.staging / "Ads.json");
+        readCatalogue(folder, staging + "/" + kCatalogue);
+        FileSet next;
         for (const UnpackedEntry& entry : job.unpacker->entries())
-            if (!entry.passedOver && !entry.folder) job.next[entry.path] = {entry.crc, entry.size, true};
+            if (!entry.passedOver && !entry.folder) next[entry.path] = {entry.crc, entry.size, true};
         job.unpacker.reset();
-        planSwitch(job);
+        job.swap->prepared(next);
+        dropChangedRecords(job.swap->current(), next);
         job.stage = Install::Stage::Switching;
         return false;
     }
-    if (job.stage == Install::Stage::Switching) {
-        // A slice of moves a frame; Ads.json went aside first and comes in last, so in between
-        // the folder holds no catalogue at all, never a mixed one. On a failure every move made
-        // is undone and the old catalogue stands as it was.
-        try {
-            for (size_t n = 0; n < kSwitchMovesPerFrame && job.movesMade < job.moves.size(); ++n) {
-                const Install::Move& m = job.moves[job.movesMade];
-                std::error_code ec;
-                // What to move aside was planned up front; it may have gone since with a
-                // folder emptied on the way.
-                if (m.aside && !fs::exists(fs::symlink_status(m.from, ec))) {
-                    ++job.movesMade;
-                    continue;
-                }
-                moveOrThrow(m.from, m.to);
-                ++job.movesMade;
-                if (m.aside) pruneEmptyParents(job.dir, m.from);
-            }
-            if (job.movesMade < job.moves.size()) return false;
-            writeManifest(job.dir, job.next);
-        } catch (...) {
-            job.undoMoves();
-            throw;
-        }
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(job.backup, ec))
-            if (!entry.is_directory()) job.leftovers.push_back(entry.path());
-        job.stage = Install::Stage::Cleaning;
-        return false;
-    }
-    // The new catalogue is in place: what the old one left is removed a slice at a time.
-    std::error_code ec;
-    for (size_t n = 0; n < kSwitchMovesPerFrame && !job.leftovers.empty(); ++n) {
-        fs::remove(job.leftovers.back(), ec);
-        job.leftovers.pop_back();
-    }
-    if (!job.leftovers.empty()) return false;
-    fs::remove_all(job.backup, ec);
+    // A slice of moves a frame; in between the folder holds no catalogue at all, never a mixed
+    // one. On a failure the old catalogue stands as it was.
+    if (!job.swap->step(kSwitchMovesPerFrame)) return false;
     job.checkTimeBefore.reset();
     return true;
 }
 
-void ZebAdsClient::planSwitch(Install& job) {
-    const Manifest before = readManifest(job.dir);
-    std::set<std::string> planned;
-    std::error_code ec;
-    auto aside = [&](const std::string& path) {
-        if (isGameFile(path) || !planned.insert(path).second) return;
-        if (fs::exists(fs::symlink_status(job.dir / path, ec))) job.moves.push_back({job.dir / path, job.backup / path, true});
-    };
-    // The old catalogue's files, Ads.json first, and whatever stands where a new file goes.
-    aside("Ads.json");
-    for (const auto& [path, mark] : before) aside(path);
-    for (const auto& [path, mark] : job.next) {
-        // A file where the new one needs a folder ("pic" before "pic/a.png") is in the way too.
-        for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path()) {
-            const auto st = fs::symlink_status(job.dir / up, ec);
-            if (fs::exists(st) && !fs::is_directory(st)) aside(up.string());
-        }
-        aside(path);
-    }
-    for (const auto& [path, mark] : job.next)
-        if (path != "Ads.json") job.moves.push_back({job.staging / path, job.dir / path, false});
-    job.moves.push_back({job.staging / "Ads.json", job.dir / "Ads.json", false});
-
+void ZebAdsClient::dropChangedRecords(const FileSet& before, const FileSet& next) {
     // A record still queued from the old catalogue must not draw a new picture of the same
     // name: records whose picture changes or goes are dropped before anything moves, and the
     // queue reads the new file.
     auto changed = [&](const AdRef& ad) {
         auto was = before.find(ad->imageFilename);
         if (was == before.end()) return false;
-        auto now = job.next.find(ad->imageFilename);
-        return now == job.next.end() || !was->second.known || !(was->second == now->second);
+        auto now = next.find(ad->imageFilename);
+        return now == next.end() || !was->second.known || !(was->second == now->second);
     };
     std::erase_if(thumbAds, changed);
     std::erase_if(fullscreenAds, changed);
@@ -477,7 +330,33 @@ void ZebAdsClient::abandonInstall() {
     transfer_.install.reset();
 }
 
-void ZebAdsClient::checkCatalogueJson(const fs::path& file) { readCatalogue(file); }
+void ZebAdsClient::settleCatalogue(Engine& e) {
+    runLoggingErrors(e, [&] {
+        switch (FolderSwap::settle(e.dataDir(), catalogueSwap())) {
+            case FolderSwap::Found::Finished:
+                // A copy stopped in the middle of a switch: the new catalogue is in now, and
+                // records queued from the old one may name pictures it replaced.
+                thumbAds.clear();
+                fullscreenAds.clear();
+                break;
+            case FolderSwap::Found::Dropped:
+                // A copy stopped while writing or unpacking: the old catalogue stands, and the
+                // archive was not at fault, so the next check asks for it again.
+                if (!e.settings().getString(kLastCheckKey).empty()) {
+                    e.settings().deleteKey(kLastCheckKey);
+                    e.settings().save();
+                }
+                break;
+            case FolderSwap::Found::Nothing:
+            case FolderSwap::Found::Busy:
+                break;
+        }
+    });
+}
+
+void ZebAdsClient::checkCatalogueJson(const fs::path& file) {
+    readCatalogue(SafeFolder(file.parent_path().empty() ? fs::path(".") : file.parent_path(), false), file.filename().string());
+}
 
 // ---- the queues ----------------------------------------------------------------------------------
 
@@ -504,8 +383,8 @@ int32_t integer(const json& ad, const char* key) {
     return err == std::errc() && ptr == last ? v : 0;
 }
 
-std::vector<ZebAdsClient::AdRef> readQueue(Engine& e, AdType type) {
-    const json list = readCatalogue(e.dataDir() / "Ads.json");
+std::vector<ZebAdsClient::AdRef> readQueue(const SafeFolder& folder, AdType type) {
+    const json list = readCatalogue(folder, kCatalogue);
     std::vector<ZebAdsClient::AdRef> out;
     for (const json& ad : list) {
         if (!ad.is_object() || integer(ad, "AdvertType") != int32_t(type)) continue;
@@ -522,11 +401,6 @@ std::vector<ZebAdsClient::AdRef> readQueue(Engine& e, AdType type) {
     return out;
 }
 
-bool catalogueThere(Engine& e) {
-    std::error_code ec;
-    return fs::is_regular_file(e.dataDir() / "Ads.json", ec);
-}
-
 ZebAdsClient::AdRef takeFirst(std::vector<ZebAdsClient::AdRef>& queue) {
     if (queue.empty()) return nullptr;
     ZebAdsClient::AdRef first = std::move(queue.front());
@@ -536,12 +410,17 @@ ZebAdsClient::AdRef takeFirst(std::vector<ZebAdsClient::AdRef>& queue) {
 
 }  // namespace
 
-void ZebAdsClient::PopulateThumbAdList(Engine& e) {
-    if (catalogueThere(e)) thumbAds = readQueue(e, AdType::Thumb);
-}
+void ZebAdsClient::PopulateThumbAdList(Engine& e) { populate(e, thumbAds, AdType::Thumb); }
 
-void ZebAdsClient::PopulateFullscreenAdList(Engine& e) {
-    if (catalogueThere(e)) fullscreenAds = readQueue(e, AdType::Fullscreen);
+void ZebAdsClient::PopulateFullscreenAdList(Engine& e) { populate(e, fullscreenAds, AdType::Fullscreen); }
+
+void ZebAdsClient::populate(Engine& e, std::vector<AdRef>& queue, AdType type) {
+    std::error_code ec;
+    if (!fs::is_directory(e.dataDir(), ec)) return;
+    auto there = [&] { return SafeFolder(e.dataDir(), false).kind(kCatalogue) == SafeFolder::Kind::File; };
+    // No catalogue may mean a copy stopped in the middle of a switch: it is finished first.
+    if (!there()) settleCatalogue(e);
+    if (there()) queue = readQueue(SafeFolder(e.dataDir(), false), type);
 }
 
 ZebAdsClient::AdRef ZebAdsClient::GetThumbAd(Engine& e) {

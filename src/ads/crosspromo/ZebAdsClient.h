@@ -16,6 +16,8 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/object/AtomicShared.h"
 #include "platform/object/Component.h"
+#include "platform/storage/DataFiles.h"
+#include "platform/storage/FolderSwap.h"
 #include "platform/text/Printable.h"
 
 namespace sky {
@@ -58,7 +60,7 @@ public:
         // A real catalogue is a handful of ads; these leave plenty of room and keep a phone's
         // memory and frame time safe from what arrives. The data folder holds the game's own
         // files too: a catalogue never writes over them.
-        UnpackLimits unpack{.isReserved = isGameFile};
+        UnpackLimits unpack{.isReserved = dataFiles::isGameFile};
     };
     static Service service;
 
@@ -80,10 +82,6 @@ public:
     static constexpr uint64_t kWriteBytesPerFrame = 1 << 20;
     static constexpr uint64_t kUnpackBytesPerFrame = 512 * 1024;
     static constexpr size_t kSwitchMovesPerFrame = 32;  // files moved or removed
-
-    // Whether a path in the data folder (as an archive entry normalises to) is one of the
-    // game's own files, in any spelling a file system may take for it.
-    static bool isGameFile(std::string_view path);
 
     void start() override;
     void update() override { PollDownload(); }
@@ -109,11 +107,15 @@ private:
     friend struct ZebAdsClientTestAccess;
     static void PopulateThumbAdList(Engine& e);
     static void PopulateFullscreenAdList(Engine& e);
+    static void populate(Engine& e, std::vector<AdRef>& queue, AdType type);
+    // Finishes or undoes what a copy of the game that stopped half-way through an install
+    // left in the data folder, unless a copy is installing now.
+    static void settleCatalogue(Engine& e);
     void beginInstall(std::vector<unsigned char> body);
     bool stepInstall();  // true once the catalogue is in place
     void abandonInstall();
+    static void dropChangedRecords(const FileSet& before, const FileSet& next);
     struct Install;
-    static void planSwitch(Install& job);
 
     // The download, then the install, which spans frames: the archive written, the check time
     // stored, the archive unpacked beside the catalogue in use, and the two switched.

@@ -1,7 +1,7 @@
 #include "ads/crosspromo/ZebAdsConfirmScript.h"
 
 #include "game/BalloonSpawner.h"
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIText.h"
 

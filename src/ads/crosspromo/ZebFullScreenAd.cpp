@@ -1,6 +1,6 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIImage.h"
 

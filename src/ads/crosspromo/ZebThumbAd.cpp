@@ -11,10 +11,10 @@
 namespace sky {
 
 void ZebThumbAd::start() {
-    alive_ = std::make_shared<int>(0);
+    listening_.alive = std::make_shared<int>(0);
     auto id = std::make_shared<uint64_t>(0);
-    *id = ZebAdsClient::ZebAdsRefresh.add(
-        [alive = std::weak_ptr<int>(alive_), e = &engine(), self = handle(), id] {
+    *id = listening_.id = ZebAdsClient::ZebAdsRefresh.add(
+        [alive = std::weak_ptr<int>(listening_.alive), e = &engine(), self = handle(), id] {
             if (alive.expired()) {
                 ZebAdsClient::ZebAdsRefresh.remove(*id);
                 return;
@@ -22,6 +22,11 @@ void ZebThumbAd::start() {
             if (auto* thumb = dynamic_cast<ZebThumbAd*>(e->component(self))) thumb->client_ZebAdsPopulated();
         });
     runLoggingErrors(engine(), [&] { ShowAd(); });
+}
+
+void ZebThumbAd::onDestroy() {
+    if (listening_.id != 0) ZebAdsClient::ZebAdsRefresh.remove(listening_.id);
+    listening_.id = 0;
 }
 
 void ZebThumbAd::onRelease() {

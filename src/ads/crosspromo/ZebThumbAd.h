@@ -15,6 +15,9 @@ public:
     void start() override;
     // Shows the picture once it is decoded, off the frame.
     void update() override;
+    // A thumbnail that is gone takes its listener with it, so a later scene without thumbnails
+    // finds the event with no listener.
+    void onDestroy() override;
     // A press that began on the collider was released: the sprite thumbnail's tap. A UI image
     // thumbnail is tapped through its button instead.
     void onRelease() override;
@@ -34,9 +37,17 @@ private:
     void showPicture();
     ZebAdsClient::AdRef adInfo;
     bool pictureDue_ = false;  // adInfo's picture is still being decoded
-    // Lives as long as this component: the refresh listener holds it weakly to see that the
-    // thumbnail is gone, and then removes itself.
-    std::shared_ptr<int> alive_;
+    // This thumbnail's listener of ZebAdsRefresh; a copy of the component registers its own.
+    // The listener holds `alive` weakly: a component dropped with its engine, which tells it
+    // nothing, leaves a listener that only removes itself.
+    struct Listening {
+        uint64_t id = 0;
+        std::shared_ptr<int> alive;
+        Listening() = default;
+        Listening(const Listening&) {}
+        Listening& operator=(const Listening&) { return *this; }
+    };
+    Listening listening_;
 };
 
 }  // namespace sky

@@ -28,20 +28,23 @@ void GoogleAdManager::start() {
 
 int GoogleAdManager::GetScreenLoadCount() { return engine().settings().getInt("msLoad", 0); }
 
-void GoogleAdManager::InvokeInterstitialCall() {
+void GoogleAdManager::InvokeInterstitialCall() { request(AdOccasion::Start); }
+
+void GoogleAdManager::request(AdOccasion occasion) {
     if (auto* controller = dynamic_cast<GoogleMobileAdsDemoScript*>(engine().component(demoScript)))
-        controller->RequestInterstitial();
+        controller->RequestInterstitial(occasion);
 }
 
-void GoogleAdManager::GameOverInsterstitialCall() { applyDraw("goverLoad"); }
+void GoogleAdManager::GameOverInsterstitialCall() { applyDraw("goverLoad", AdOccasion::GameOver); }
 
-void GoogleAdManager::PauseInstertitialCall() { applyDraw("pauseLoad"); }
+void GoogleAdManager::PauseInstertitialCall() { applyDraw("pauseLoad", AdOccasion::Pause); }
 
-void GoogleAdManager::applyDraw(const char* key) {
+void GoogleAdManager::applyDraw(const char* key, AdOccasion occasion) {
     Engine& e = engine();
     const int previous = e.settings().getInt(key, 0);
     const int draw = e.random().range(0, 2);
-    if (previous == 1) InvokeInterstitialCall();
+    // The start rule's call, with the occasion that places the break.
+    if (previous == 1) request(occasion);
     e.settings().setInt(key, draw);
 }
 

@@ -3,6 +3,7 @@
 // quit since the last start), and the draws of the previous game over ("goverLoad") and of the
 // previous pause ("pauseLoad"). A draw decides the next occasion of its kind, not the current
 // one. It only asks; the controller on the main camera loads and shows.
+#include "platform/adnet/AdNetwork.h"
 #include "platform/object/Component.h"
 
 namespace sky {
@@ -20,7 +21,8 @@ public:
     void PauseInstertitialCall();
 
 private:
-    void applyDraw(const char* key);
+    void request(AdOccasion occasion);
+    void applyDraw(const char* key, AdOccasion occasion);
 };
 
 }  // namespace sky

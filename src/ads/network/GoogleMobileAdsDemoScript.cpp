@@ -55,9 +55,9 @@ void GoogleMobileAdsDemoScript::RequestBanner() {
     bannerView->loadAd(createAdRequest());
 }
 
-void GoogleMobileAdsDemoScript::RequestInterstitial() {
+void GoogleMobileAdsDemoScript::RequestInterstitial(AdOccasion occasion) {
     // An earlier interstitial is replaced, not shown or destroyed; its subscriptions stay.
-    InterstitialAd* ad = engine().adNetwork().createInterstitial(config.interstitialAdUnitId);
+    InterstitialAd* ad = engine().adNetwork().createInterstitial(config.interstitialAdUnitId, occasion);
     handlers().interstitial.store(ad);
     subscribe(ad->onAdLoaded, handlers_, &Handlers::HandleInterstitialLoaded);
     subscribe(ad->onAdFailedToLoad, handlers_, &Handlers::HandleInterstitialFailedToLoad);

@@ -76,7 +76,8 @@ public:
     void onDestroy() override;
 
     void RequestBanner();
-    void RequestInterstitial();
+    // The occasion tells a web network where the break falls; the rules of GoogleAdManager give it.
+    void RequestInterstitial(AdOccasion occasion = AdOccasion::Start);
     static AdRequest createAdRequest();
     void ShowInterstitial() { handlers().ShowInterstitial(); }
 

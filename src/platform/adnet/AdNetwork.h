@@ -68,11 +68,15 @@ public:
     virtual void show() = 0;
 };
 
+// Why the game asks for an interstitial. A mobile network does not care; a web network places
+// each ad break by its occasion (and may show fewer at one than at another).
+enum class AdOccasion { Start, GameOver, Pause };
+
 class AdNetwork {
 public:
     virtual ~AdNetwork() = default;
     virtual BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) = 0;
-    virtual InterstitialAd* createInterstitial(std::string adUnitId) = 0;
+    virtual InterstitialAd* createInterstitial(std::string adUnitId, AdOccasion occasion) = 0;
     // The engine calls this on the main thread once a frame, after scene loads and before
     // drawing: the network puts its ads on screen with scene objects of its own.
     virtual void frame(Engine& engine) = 0;

@@ -148,7 +148,8 @@ BannerView* SimulatedAdNetwork::createBanner(std::string adUnitId, AdSize, AdPos
     return banners_.back().get();
 }
 
-InterstitialAd* SimulatedAdNetwork::createInterstitial(std::string adUnitId) {
+InterstitialAd* SimulatedAdNetwork::createInterstitial(std::string adUnitId, AdOccasion) {
+    // Every occasion gets the same interstitial.
     std::lock_guard lock(mutex_);
     interstitials_.push_back(std::make_unique<SimInterstitial>(*this, std::move(adUnitId)));
     return interstitials_.back().get();

@@ -47,7 +47,7 @@ public:
     ~SimulatedAdNetwork() override;  // stops the thread; events not raised yet are dropped
 
     BannerView* createBanner(std::string adUnitId, AdSize size, AdPosition position) override;
-    InterstitialAd* createInterstitial(std::string adUnitId) override;
+    InterstitialAd* createInterstitial(std::string adUnitId, AdOccasion occasion) override;
     void frame(Engine& engine) override;
     const Options& options() const { return options_; }
 

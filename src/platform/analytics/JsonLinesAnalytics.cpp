@@ -3,13 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/storage/RegularFile.h"
+#include "platform/time/LocalTime.h"
 
 namespace sky {
 
@@ -90,19 +87,6 @@ void JsonLinesAnalytics::write(const std::deque<std::string>& batch) {
     }
 }
 
-std::string JsonLinesAnalytics::isoNow() {
-    using namespace std::chrono;
-    const auto t = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(t);
-    const long ms = long(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    char date[32], zone[8];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    std::strftime(zone, sizeof zone, "%z", &local);
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03ld%s", date, ms, zone);
-    return out;
-}
+std::string JsonLinesAnalytics::isoNow() { return LocalTime::stampNow(); }
 
 }  // namespace sky

@@ -14,14 +14,16 @@
 #include <thread>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/Threads.h"
 
 namespace sky {
 
 class JsonLinesAnalytics : public AnalyticsLogger {
 public:
-    static constexpr const char* kFileName = "analytics.jsonl";
-    // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field.
+    static constexpr const char* kFileName = dataFiles::kAnalytics;
+    // Local time in ISO 8601 with milliseconds and the UTC offset, for the "time" field, from
+    // the game's clock (LocalTime), so a run that names its start time is the same every time.
     using Now = std::function<std::string()>;
 
     // Nothing is created until the first event: the folder and the file come then. When the

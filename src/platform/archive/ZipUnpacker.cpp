@@ -16,8 +16,15 @@ namespace fs = std::filesystem;
 std::optional<std::string> normalisedEntryName(std::string_view name) {
     if (name.empty() || name.front() == '/') return std::nullopt;
     if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    if (name.find('\0') != std::string_view::npos) return std::nullopt;  // the system's path would end there
-    if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // "C:x" on the phone a file came from
+    // A control character is in no real file name, and a line break in one would split the
+    // line that records it: C0, DEL, and C1 as UTF-8 spells it.
+    for (size_t k = 0; k < name.size(); ++k) {
+        const auto c = static_cast<unsigned char>(name[k]);
+        if (c < 0x20 || c == 0x7f) return std::nullopt;
+        if (c == 0xc2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) >= 0x80 &&
+            static_cast<unsigned char>(name[k + 1]) <= 0x9f)
+            return std::nullopt;
+    }
     std::string out;
     size_t start = 0;
     while (start <= name.size()) {
@@ -31,6 +38,9 @@ std::optional<std::string> normalisedEntryName(std::string_view name) {
         }
         start = end + 1;
     }
+    // Checked on the name as it will be written: "./C:x" is "C:x", a drive on the phone a file
+    // came from.
+    if (out.size() >= 2 && out[1] == ':') return std::nullopt;
     return out;
 }
 

@@ -29,7 +29,7 @@ struct UnpackLimits {
 // The path an entry is written to, relative to the folder: empty parts and "." dropped, so
 // "./a//b/" becomes "a/b" and "." the folder itself (""). Nothing when the name could reach
 // outside the folder or mean something else on another system: an absolute path, a ".." part,
-// a backslash, a drive letter, or a NUL (a record read back may hold one; a path ends there).
+// a backslash or a drive letter; nor for a control character (C0, DEL or C1).
 std::optional<std::string> normalisedEntryName(std::string_view name);
 
 struct UnpackedEntry {

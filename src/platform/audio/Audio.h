@@ -28,6 +28,10 @@ public:
     virtual void setVoiceVolume(int voice, float volume) = 0;
     virtual void stopVoice(int voice) = 0;
     virtual bool voicePlaying(int voice) const = 0;
+    // Everything holds still, silent, where it is (an ad over the game), and goes on from there
+    // when let go. A voice held still still counts as playing.
+    virtual void setPaused(bool paused) = 0;
+    virtual bool paused() const = 0;
 };
 
 // The silent device: used headless and when no sound device opens. It remembers what it was
@@ -59,10 +63,15 @@ public:
     void setVoiceVolume(int voice, float volume) override { voices.at(size_t(voice - 1)).volume = volume; }
     void stopVoice(int voice) override { voices.at(size_t(voice - 1)).playing = false; }
     bool voicePlaying(int voice) const override { return voices.at(size_t(voice - 1)).playing; }
+    void setPaused(bool p) override { paused_ = p; }
+    bool paused() const override { return paused_; }
 
     static constexpr std::size_t kKeptOneShots = 1024;
     std::vector<OneShot> oneShots;
     std::vector<Voice> voices;
+
+private:
+    bool paused_ = false;
 };
 
 }  // namespace sky

@@ -3,6 +3,8 @@
 namespace sky {
 
 void SoundBank::setDevice(std::unique_ptr<Audio> device) {
+    // A device opened while the game is held still (an ad came first) starts held too.
+    device->setPaused(device_->paused());
     device_ = std::move(device);
     for (size_t i = 0; i < clips_.size(); ++i) device_->load(AudioClip{uint32_t(i + 1)}, clips_[i].second);
 }

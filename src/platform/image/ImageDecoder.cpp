@@ -11,7 +11,9 @@ void ImageDecoder::checkFileBytes(uintmax_t bytes) {
                           std::to_string(kMaxPictureFileBytes) + " byte cap");
 }
 
-Picture ImageDecoder::decode(std::span<const uint8_t> bytes) const {
+Picture ImageDecoder::decode(std::span<const uint8_t> bytes) const { return decodeMeasured(bytes, measure(bytes)); }
+
+PictureHeader ImageDecoder::measure(std::span<const uint8_t> bytes) {
     checkFileBytes(bytes.size());
     const PictureHeader header = readPictureHeader(bytes);
     if (header.width == 0 || header.height == 0) throw DecodeError("the picture's header gives it no size");
@@ -22,7 +24,7 @@ Picture ImageDecoder::decode(std::span<const uint8_t> bytes) const {
                           std::to_string(kMaxPictureShortSide) + " cap");
     if (header.format == PictureFormat::Jpeg && countJpegScans(bytes, kMaxJpegScans) > kMaxJpegScans)
         throw DecodeError("the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans");
-    return decodeMeasured(bytes, header);
+    return header;
 }
 
 }  // namespace sky

@@ -42,6 +42,9 @@ public:
     // file or the size its header claims is over the caps. Those are checked first, for every
     // backend, so nothing over them is ever decoded.
     Picture decode(std::span<const uint8_t> bytes) const;
+    // The header of bytes within the caps; throws DecodeError as decode() does for the rest.
+    // For a decoder of another kind (the browser's own) to be handed only what passed.
+    static PictureHeader measure(std::span<const uint8_t> bytes);
     // Throws DecodeError when a picture file of this many bytes is over the cap: a caller can
     // ask before it reads the file into memory.
     static void checkFileBytes(uintmax_t bytes);

@@ -6,18 +6,56 @@
 
 namespace sky {
 
-void PictureLoader::Job::run() {
-    try {
-        picture_ = work_();
-    } catch (...) {
-        error_ = std::current_exception();
-    }
-    work_ = {};  // what the work holds (the file's name, the decoder) goes with it
+void PictureLoader::Job::succeed(Picture picture) {
+    picture_ = std::move(picture);
+    steps_ = {};  // what the steps hold (the file's name, the decoder) goes with them
     done_.store(true, std::memory_order_release);
 }
 
+void PictureLoader::Job::fail(std::exception_ptr error) {
+    error_ = std::move(error);
+    steps_ = {};
+    done_.store(true, std::memory_order_release);
+}
+
+void PictureLoader::Job::run() {
+    try {
+        const std::vector<uint8_t> bytes = steps_.read();
+        succeed(steps_.finish(steps_.decoder->decode(bytes)));
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
 bool PictureLoader::Job::poll() {
-    if (atPoll_ && !done_.load(std::memory_order_relaxed)) run();
+    if (done_.load(std::memory_order_acquire)) return true;
+    if (pace_ == Pace::AtPoll) {
+        run();
+    } else if (pace_ == Pace::InPage && !handedToPage_) {
+        handedToPage_ = true;
+        try {
+            std::vector<uint8_t> bytes = steps_.read();
+            ImageDecoder::measure(bytes);  // the page's decoder is handed nothing past the caps
+            // The page answers between frames, on this same thread; a job dropped by then is
+            // not answered.
+            pageDecode_(std::move(bytes), [weak = weak_from_this()](std::optional<Picture> picture, const std::string& reason) {
+                const std::shared_ptr<Job> job = weak.lock();
+                if (!job) return;
+                job->fromPage_ = std::move(picture);
+                job->pageReason_ = reason;
+                job->pageAnswered_ = true;
+            });
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    } else if (pace_ == Pace::InPage && pageAnswered_) {
+        try {
+            if (!fromPage_) throw DecodeError(pageReason_);
+            succeed(steps_.finish(std::move(*fromPage_)));
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
     return done_.load(std::memory_order_acquire);
 }
 
@@ -29,13 +67,17 @@ Picture PictureLoader::Job::take() {
     return p;
 }
 
-std::shared_ptr<PictureLoader::Job> PictureLoader::start(Work work) {
+PictureLoader::PictureLoader(Pace pace, PageDecode pageDecode) : pace_(pace), pageDecode_(std::move(pageDecode)) {
+    if (pace_ == Pace::OnWorker && !kOwnThreads) pace_ = Pace::AtPoll;
+    if (pace_ == Pace::InPage && !pageDecode_) pace_ = Pace::AtPoll;
+}
+
+std::shared_ptr<PictureLoader::Job> PictureLoader::start(Steps steps) {
     auto job = std::make_shared<Job>();
-    job->work_ = std::move(work);
-    if (pace_ == Pace::AtPoll || !kOwnThreads) {
-        job->atPoll_ = true;
-        return job;
-    }
+    job->steps_ = std::move(steps);
+    job->pace_ = pace_;
+    job->pageDecode_ = pageDecode_;
+    if (pace_ != Pace::OnWorker) return job;
     std::lock_guard lock(mutex_);
     waiting_.push_back(job);
     if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
@@ -65,10 +107,8 @@ PictureLoader::~PictureLoader() {
     }
     if (worker_.joinable()) worker_.join();
     // A job nobody will run must not read as under way for ever.
-    for (const std::shared_ptr<Job>& job : waiting_) {
-        job->work_ = [] () -> Picture { throw std::runtime_error("the game stopped before the picture was made"); };
-        job->run();
-    }
+    for (const std::shared_ptr<Job>& job : waiting_)
+        job->fail(std::make_exception_ptr(std::runtime_error("the game stopped before the picture was made")));
 }
 
 }  // namespace sky

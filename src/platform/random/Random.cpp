@@ -1,6 +1,13 @@
 #include "platform/random/Random.h"
 
+#include <random>
+
 namespace sky {
+
+uint64_t Random::freshSeed() {
+    std::random_device device;
+    return (uint64_t(device()) << 32) ^ device();
+}
 
 void Random::reseed(uint64_t seed) {
     state_ = 0;

@@ -10,6 +10,8 @@ namespace sky {
 class Random {
 public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
+    // A seed no start has had before, from the system's entropy.
+    static uint64_t freshSeed();
     void reseed(uint64_t seed);
 
     uint32_t next();

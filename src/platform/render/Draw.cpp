@@ -12,8 +12,11 @@ namespace sky {
 
 bool Engine::draw() {
     if (!renderer_) return false;
+    // The renderer knows its size in pixels, not how many of them make a dp: that stays the
+    // window's word. A drawable that changed since the window last said (a resize within the
+    // frame) is a new screen, laid out at the start of the next frame.
     ScreenSize drawable = renderer_->drawableSize();
-    if (drawable.width > 0 && drawable.height > 0) screen_ = drawable;
+    if (drawable.width > 0 && drawable.height > 0) setScreen({drawable.width, drawable.height, screen_.pixelsPerDp});
     const Camera* cam = mainCamera();
     if (!cam) {
         renderer_->beginFrame(Color{0, 0, 0, 1}, 1);

@@ -97,7 +97,7 @@ void SdlAudio::load(AudioClip clip, const WavMaker& makeWav) {
 
 void SdlAudio::playOneShot(AudioClip clip, Vec3, float volume) {
     Mix_Chunk* c = chunk(clip);
-    if (!c) return;
+    if (!c || paused_) return;  // a pop is of its moment: held still, it is simply not heard
     int channel = Mix_GroupAvailable(kOneShotGroup);
     if (channel < 0) channel = Mix_GroupOldest(kOneShotGroup);
     if (channel < 0) return;
@@ -124,6 +124,7 @@ int SdlAudio::startVoice(AudioClip clip, bool loop, float volume) {
     Mix_HaltChannel(channel);
     Mix_Volume(channel, mixVolume(volume));
     if (Mix_PlayChannel(channel, c, loop ? -1 : 0) < 0) return voice;
+    if (paused_) Mix_Pause(channel);  // starts where it is when the device is let go
     channelVoice_[size_t(channel)] = voice;
     return voice;
 }
@@ -144,6 +145,12 @@ void SdlAudio::stopVoice(int voice) {
     if (ch < 0) return;
     Mix_HaltChannel(ch);
     channelVoice_[size_t(ch)] = 0;
+}
+
+void SdlAudio::setPaused(bool paused) {
+    paused_ = paused;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
 }
 
 bool SdlAudio::voicePlaying(int voice) const {

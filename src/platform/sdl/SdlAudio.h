@@ -28,6 +28,8 @@ public:
     void setVoiceVolume(int voice, float volume) override;
     void stopVoice(int voice) override;
     bool voicePlaying(int voice) const override;
+    void setPaused(bool paused) override;
+    bool paused() const override { return paused_; }
 
     // The mixer channel a voice plays on, -1 once it is gone (tests, diagnostics).
     int voiceChannel(int voice) const;
@@ -45,6 +47,7 @@ private:
     // one-shot pool follows them.
     std::vector<int> channelVoice_;
     int nextVoice_ = 1;
+    bool paused_ = false;
 };
 
 }  // namespace sky

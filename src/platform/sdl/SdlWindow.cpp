@@ -125,6 +125,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((name == "offscreen" || name == "dummy") && (!asked || !*asked))
         throw NoDisplayError("SDL found only its " + name + " video driver");
+    if (options.displayFound) options.displayFound();
     std::unique_ptr<GameWindow> w(new GameWindow(engine, std::move(context)));
 
     w->desktopScale_ = desktopScale(options, 0);

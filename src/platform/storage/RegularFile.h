@@ -20,6 +20,12 @@ int openRegularFile(const std::filesystem::path& file, int flags, std::string& e
 // file, cannot be read, or holds more than `maxBytes`.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& error);
 
+// The same for `name` in the folder `dirFd`: with O_NOFOLLOW in `flags`, a link is refused
+// rather than followed.
+int openRegularFileAt(int dirFd, const std::string& name, int flags, std::string& error, unsigned mode = 0644);
+std::optional<std::string> readRegularFileAt(int dirFd, const std::string& name, int flags, size_t maxBytes,
+                                             std::string& error);
+
 // Empty when `file` is missing or a regular file (through links, as the file's own user would
 // open it); otherwise why it is neither. Nothing is opened that could wait: for a library that
 // opens the file itself.

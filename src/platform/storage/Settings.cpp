@@ -69,8 +69,8 @@ std::optional<Failure> Settings::open(int waitMs) {
             continue;
         }
         auto stored = read.values.find(key);
-        const auto storedNumber = stored != read.values.end() ? intValue(stored->second) : std::nullopt;
-        if (write == Write::Raise && storedNumber && *storedNumber >= intValue(mine->second).value_or(INT_MIN)) {
+        if (write == Write::Raise && recordStands(stored != read.values.end() ? &stored->second : nullptr,
+                                                  intValue(mine->second).value_or(INT_MIN))) {
             it = pending_.erase(it);  // the file's record stands as it is written: nothing to raise
             continue;
         }
@@ -117,11 +117,10 @@ void Settings::setInt(std::string_view key, int value) { set(key, Value{value});
 
 void Settings::setString(std::string_view key, std::string_view value) { set(key, Value{std::string(value)}); }
 
-void Settings::raiseInt(std::string_view key, int value) {
-    if (auto it = values_.find(key); it != values_.end()) {
-        if (auto current = intValue(it->second); current && *current >= value) return;
-    }
+bool Settings::raiseInt(std::string_view key, int value) {
+    if (auto it = values_.find(key); recordStands(it != values_.end() ? &it->second : nullptr, value)) return false;
     set(key, Value{value}, Write::Raise);
+    return true;
 }
 
 void Settings::set(std::string_view key, Value value, Write write) {

@@ -60,8 +60,9 @@ public:
     void deleteKey(std::string_view key);
     // Like setInt, for a record that must only ever go up: the save keeps whichever is larger,
     // this value or the one in the file at that moment (another copy of the game may have
-    // written a higher one), and reads take the larger afterwards.
-    void raiseInt(std::string_view key, int value);
+    // written a higher one), and reads take the larger afterwards. True when the value went up
+    // here (a write is pending); false when what is held already stands.
+    bool raiseInt(std::string_view key, int value);
 
     // Writes every pending change in one batch. On failure the reason goes to the log (once for a
     // run of the same failure) and the writes stay pending, so the next save() tries again.

@@ -15,4 +15,9 @@ std::optional<int> intValue(const SettingsFile::Value& value) {
     return number;
 }
 
+bool recordStands(const SettingsFile::Value* standing, int offered) {
+    const std::optional<int> number = standing ? intValue(*standing) : std::nullopt;
+    return number && *number >= offered;
+}
+
 }  // namespace sky

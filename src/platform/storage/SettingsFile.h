@@ -68,5 +68,9 @@ public:
 
 // A value as an integer by the rules of Settings::getInt, which the raise of a record compares by too.
 std::optional<int> intValue(const SettingsFile::Value& value);
+// The one rule of a record that only goes up (the best score): what is there stands against
+// `offered` when it is a number at least as large. The store of values (Settings::raiseInt,
+// and its merge at open) and the file's write both ask this; the game only ever raises.
+bool recordStands(const SettingsFile::Value* standing, int offered);
 
 }  // namespace sky

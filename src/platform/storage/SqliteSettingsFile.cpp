@@ -62,8 +62,8 @@ std::optional<SettingsFile::Value> columnValue(sqlite3_stmt* statement, int colu
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: {
             // A number beyond what the game counts in reads as the nearest one it can: a record
-            // of 99999999999 is still a record, shown as the highest the game shows, and no
-            // lower one ever replaces it.
+            // of 99999999999 is still a record, read as the largest int, and no lower one ever
+            // replaces it.
             const sqlite3_int64 number = sqlite3_column_int64(statement, column);
             return SettingsFile::Value{static_cast<int>(std::clamp<sqlite3_int64>(number, INT_MIN, INT_MAX))};
         }
@@ -325,7 +325,8 @@ std::optional<Failure> SqliteSettingsFile::write(const std::vector<Change>& chan
     if (db_ == nullptr) return Failure{closedBy_, "no settings file is open"};
     sqlite3_busy_timeout(db_, waitMs);
     auto failure = writeAll(changes, standing);
-    if (!failure) store_->committed();
+    // The name SQLite has the file under, which a rescue may have moved from file_.
+    if (!failure) store_->committed(sqlite3_db_filename(db_, "main"));
     return failure;
 }
 
@@ -368,7 +369,7 @@ std::optional<Failure> SqliteSettingsFile::raise(const std::string& key, int val
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(rc);
     std::optional<Value> stored = rc == SQLITE_ROW ? columnValue(select_, 0) : std::nullopt;
     sqlite3_reset(select_);
-    if (const auto number = stored ? intValue(*stored) : std::nullopt; number && *number >= value) {
+    if (recordStands(stored ? &*stored : nullptr, value)) {
         standing.insert_or_assign(key, std::move(*stored));
         return std::nullopt;
     }

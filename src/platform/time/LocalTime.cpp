@@ -1,5 +1,6 @@
 #include "platform/time/LocalTime.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -94,6 +95,30 @@ LocalTime LocalTime::now() {
     std::tm tm{};
     localtime_r(&t, &tm);
     return fromFields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string LocalTime::stampNow() {
+    std::tm local{};
+    long ms = 0;
+    if (clockOverride()) {
+        local = clockOverride()().fields();
+        std::tm normalised = local;
+        std::mktime(&normalised);  // works out the offset that held at that local time
+        local.tm_gmtoff = normalised.tm_gmtoff;
+        local.tm_zone = normalised.tm_zone;
+    } else {
+        using namespace std::chrono;
+        const auto t = system_clock::now();
+        const std::time_t secs = system_clock::to_time_t(t);
+        ms = long(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+        localtime_r(&secs, &local);
+    }
+    char date[32], zone[8];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03ld%s", date, ms, zone);
+    return out;
 }
 
 LocalTime LocalTime::earliest() { return LocalTime(0); }

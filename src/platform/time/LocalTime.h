@@ -18,6 +18,10 @@ public:
     // A clock of the caller's in place of the user's (an empty one puts the user's back): a
     // headless run that names its start time gives the same stored times on every run.
     static void setClock(std::function<LocalTime()> clock);
+    // Now as ISO 8601 with milliseconds and the UTC offset ("2026-12-24T09:30:00.250+0100"),
+    // for records kept beside the settings. On a clock set with setClock the milliseconds are 0,
+    // so a run that names its start time writes the same stamps every time.
+    static std::string stampNow();
     // 1 January of the year 1, 00:00:00: what a time never stored counts as.
     static LocalTime earliest();
     static LocalTime fromFields(int year, int month, int day, int hour, int minute, int second);

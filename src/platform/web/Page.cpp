@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -20,11 +22,19 @@ double lastFrame = 0;
 // reads every record back to compare, so it ends several turns of the browser's loop later: a
 // page closed or reloaded meanwhile loses the write. Ours issues the changed records at once,
 // in one transaction, which the browser completes even as the page goes away.
+//
+// Each tab reads the folder at its start and writes back whole files, so two tabs playing at
+// once would undo each other's saves (the best score of one lowered by the other's older copy).
+// So one tab owns the folder at a time, holding a Web Lock named after it. Another tab asks the
+// page to offer a grown-up to play there instead; taken up, it asks the owner (over a
+// BroadcastChannel) to hand over, and reads the folder once the owner has written it back,
+// stopped its game and let the lock go. A browser without Web Locks plays as before.
 EM_JS(void, mountPersistent, (const char* folder), {
     var root = UTF8ToString(folder);
     var written = Module['skypopWritten'] = {};  // path: the modification time last written
     var done = function(kept) {
         if (kept) Module['skypopWalk'](root, function(path, time) { written[path] = time; });
+        Module['skypopOwned'] = kept;
         Module['_skypopFolderReady'](kept ? 1 : 0);
     };
     Module['skypopWalk'] = function(dir, visit) {
@@ -40,34 +50,75 @@ EM_JS(void, mountPersistent, (const char* folder), {
     if (typeof navigator == 'object' && navigator.storage && navigator.storage.persist) {
         navigator.storage.persist().catch(function() {});
     }
-    try {
-        FS.mkdirTree(root);
-        FS.mount(IDBFS, {}, root);
-        FS.syncfs(true, function(err) { done(!err && IDBFS.dbs[root]); });
-    } catch (e) {
-        done(false);
-    }
+    var mount = function() {
+        try {
+            FS.mkdirTree(root);
+            FS.mount(IDBFS, {}, root);
+            FS.syncfs(true, function(err) { done(!err && IDBFS.dbs[root]); });
+        } catch (e) {
+            done(false);
+        }
+    };
+    if (typeof navigator != 'object' || !navigator.locks || typeof BroadcastChannel != 'function') return mount();
+    var name = 'skypop folder ' + root, channel = new BroadcastChannel(name);
+    var own = function(lock) {
+        return new Promise(function(release) {
+            Module['skypopRelease'] = release;
+            channel.onmessage = function(e) { if (e.data == 'take-over') Module['_skypopHandOver'](); };
+            mount();
+        });
+    };
+    navigator.locks.request(name, {ifAvailable: true}, function(lock) {
+        if (lock) return own(lock);
+        // Held elsewhere. The request to hand over goes out again until this tab holds the
+        // lock: a tab that took it meanwhile from the one first asked hears it too.
+        Module['skypopElsewhere'](function() {
+            var asking = setInterval(function() { channel.postMessage('take-over'); }, 2000);
+            navigator.locks.request(name, function(lock) { clearInterval(asking); return own(lock); });
+            channel.postMessage('take-over');
+        });
+    }).catch(mount);
 });
 
-EM_JS(void, writeBackPersistent, (const char* folder), {
-    var root = UTF8ToString(folder), db = IDBFS.dbs[root], written = Module['skypopWritten'];
+// After the game has saved and written everything back: once the browser has it, this tab
+// stops (no frame, no sound, no write) and lets the folder go.
+EM_JS(void, handOverPersistent, (), {
+    Module['skypopOwned'] = false;
+    var release = Module['skypopRelease'] || function() {};
+    (Module['skypopLastWrite'] || Promise.resolve()).then(function() {
+        var sdl = Module['SDL2'];
+        if (sdl && sdl.audioContext && sdl.audioContext.suspend) sdl.audioContext.suspend();
+        if (Module['skypopHandedOver']) Module['skypopHandedOver']();
+        release();
+    });
+});
+
+// The whole folder, or only `file` (a full path) when one is named.
+EM_JS(void, writeBackPersistent, (const char* folder, const char* file), {
+    if (!Module['skypopOwned']) return;
+    var root = UTF8ToString(folder), only = UTF8ToString(file), db = IDBFS.dbs[root], written = Module['skypopWritten'];
     var warn = function(e) {
         console.warn('Skypop: the saved game could not be written to the storage of this browser', e);
         Module['skypopWritten'] = {};  // all of it again next time
     };
     try {
         var tx = db.transaction(['FILE_DATA'], 'readwrite'), store = tx.objectStore('FILE_DATA'), seen = {};
-        tx.onabort = function() { warn(tx.error); };
-        Module['skypopWalk'](root, function(path, time) {
+        Module['skypopLastWrite'] = new Promise(function(finished) {
+            tx.oncomplete = finished;
+            tx.onabort = function() { warn(tx.error); finished(); };
+        });
+        var visit = function(path, time) {
             seen[path] = true;
             if (written[path] === time) return;
             IDBFS.loadLocalEntry(path, function(err, entry) { if (!err) store.put(entry, path); });
             // Times count in milliseconds: a file changed within this one may change again
             // with the same time, so it goes out again next time.
             written[path] = time < Date.now() - 1 ? time : -1;
-        });
+        };
+        if (!only) Module['skypopWalk'](root, visit);
+        else if (FS.analyzePath(only).exists) visit(only, FS.stat(only).mtime.getTime());
         Object.keys(written).forEach(function(path) {
-            if (!seen[path]) { store.delete(path); delete written[path]; }
+            if (!seen[path] && (!only || path == only)) { store.delete(path); delete written[path]; }
         });
         if (tx.commit) tx.commit();
     } catch (e) {
@@ -88,6 +139,40 @@ EM_JS(void, listenToQueries, (), {
     Module['skypopQuery'] = function(text) { return UTF8ToString(Module['_skypopQuery'](allocateUTF8(text))); };
 });
 
+// The picture comes back through skypopPictureSized (where to put its pixels) and
+// skypopPictureDecoded. Drawn on a canvas of its own to read its pixels: the colours as the file
+// has them, neither premultiplied nor converted.
+EM_JS(void, decodeInPage, (int id, const unsigned char* bytes, int size), {
+    var done = function(width, height, pixels) {
+        var at = pixels ? Module['_skypopPictureSized'](id, width, height) : 0;
+        if (at) HEAPU8.set(pixels, at);
+        Module['_skypopPictureDecoded'](id, at ? 1 : 0);
+    };
+    try {
+        var blob = new Blob([HEAPU8.slice(bytes, bytes + size)]);
+        createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'}).then(function(bitmap) {
+            var w = bitmap.width, h = bitmap.height;
+            var canvas = typeof OffscreenCanvas == 'function' ? new OffscreenCanvas(w, h) : document.createElement('canvas');
+            canvas.width = w;
+            canvas.height = h;
+            var context = canvas.getContext('2d');
+            context.drawImage(bitmap, 0, 0);
+            if (bitmap.close) bitmap.close();
+            done(w, h, context.getImageData(0, 0, w, h).data);
+        }).catch(function() { done(0, 0, null); });
+    } catch (e) {
+        done(0, 0, null);
+    }
+});
+
+// Decodes the page has not answered yet, by the number it was given.
+struct PageDecode {
+    Picture picture;
+    PictureLoader::Decoded done;
+};
+std::map<int, PageDecode> pageDecodes;
+int lastDecode = 0;
+
 EM_JS(void, markFirstFrameJs, (), { performance.mark('skypop-first-frame'); });
 
 EM_JS(void, consoleLine, (const char* line, int warning), {
@@ -99,7 +184,10 @@ EM_JS(void, problemOnPage, (const char* text), {
     if (Module['skypopProblem']) Module['skypopProblem'](UTF8ToString(text));
 });
 
+bool handedOver = false;
+
 void frame() {
+    if (handedOver) return emscripten_cancel_main_loop();
     const double now = emscripten_get_now();
     const double interval = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
@@ -116,8 +204,12 @@ void PersistentFolder::open(const std::filesystem::path& folder,
     mountPersistent(folder.c_str());
 }
 
+void PersistentFolder::committed(const std::filesystem::path& file) {
+    if (kept_) writeBackPersistent(folder_.c_str(), file.c_str());
+}
+
 void PersistentFolder::writeBack() {
-    if (kept_) writeBackPersistent(folder_.c_str());
+    if (kept_) writeBackPersistent(folder_.c_str(), "");
 }
 
 void runFrames(std::function<bool(double interval)> call) {
@@ -138,6 +230,12 @@ void answerQueries(std::function<std::string(const std::string& query)> answer) 
 
 void markFirstFrame() { markFirstFrameJs(); }
 
+void decodePicture(std::vector<uint8_t> bytes, PictureLoader::Decoded done) {
+    const int id = ++lastDecode;
+    pageDecodes[id].done = std::move(done);
+    decodeInPage(id, bytes.data(), int(bytes.size()));
+}
+
 void toConsole(std::string_view line, bool warning) { consoleLine(std::string(line).c_str(), warning ? 1 : 0); }
 
 void showProblem(std::string_view text) { problemOnPage(std::string(text).c_str()); }
@@ -149,6 +247,14 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void skypopFolderReady(int kept) {
     if (auto ready = std::exchange(sky::page::folderReady, {})) ready(kept != 0);
+}
+// Another tab asks for the folder: everything saved and written back, as when hidden, then this
+// game stops for good.
+EMSCRIPTEN_KEEPALIVE void skypopHandOver() {
+    if (sky::page::handedOver) return;
+    if (sky::page::hiddenCall) sky::page::hiddenCall();
+    sky::page::handedOver = true;
+    sky::page::handOverPersistent();
 }
 EMSCRIPTEN_KEEPALIVE void skypopPageHidden() {
     if (sky::page::hiddenCall) sky::page::hiddenCall();
@@ -162,5 +268,26 @@ EMSCRIPTEN_KEEPALIVE const char* skypopQuery(char* text) {
 }
 EMSCRIPTEN_KEEPALIVE void skypopPageClosed() {
     if (sky::page::closedCall) sky::page::closedCall();
+}
+// Where a decoded picture's pixels go; none for a size the caps refuse (the browser may read a
+// file otherwise than its header says).
+EMSCRIPTEN_KEEPALIVE unsigned char* skypopPictureSized(int id, int width, int height) {
+    auto it = sky::page::pageDecodes.find(id);
+    const auto longSide = uint32_t(std::max(width, height)), shortSide = uint32_t(std::min(width, height));
+    if (it == sky::page::pageDecodes.end() || shortSide == 0 || width < 0 || height < 0 ||
+        longSide > sky::kMaxPictureLongSide || shortSide > sky::kMaxPictureShortSide)
+        return nullptr;
+    sky::Picture& p = it->second.picture;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(size_t(width) * size_t(height) * 4);
+    return p.rgba.data();
+}
+EMSCRIPTEN_KEEPALIVE void skypopPictureDecoded(int id, int decoded) {
+    auto node = sky::page::pageDecodes.extract(id);
+    if (node.empty()) return;
+    sky::page::PageDecode& d = node.mapped();
+    if (decoded) d.done(std::move(d.picture), "");
+    else d.done(std::nullopt, "the browser can't decode it, or it is not the size its header says");
 }
 }

@@ -6,25 +6,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/image/PictureLoader.h"
 #include "platform/storage/FileStore.h"
 
 namespace sky::page {
 
 // A folder kept in the browser's storage (IndexedDB) across reloads and closed tabs. Its files
-// live in memory while the game runs; what changed is written back after every save of the
-// settings and when asked, and a write asked for as the page closes still lands.
+// live in memory while the game runs; the settings file is written back after every save of it,
+// all that changed when asked, and a write asked for as the page closes still lands. One tab
+// owns the folder at a time: a second one waits, offering to play there, and starts once the
+// first has written back and stopped (Page.cpp).
 class PersistentFolder : public FileStore {
 public:
     // Mounts `folder` and reads what the browser kept of it, then calls `ready` (from the
-    // browser's loop, later). When the browser refuses storage (a private window, blocked
+    // browser's loop, later; in a second tab only once it has taken the folder over). When the browser refuses storage (a private window, blocked
     // site data) the folder still works, in memory only, and kept() is false.
     static void open(const std::filesystem::path& folder,
                      std::function<void(std::shared_ptr<PersistentFolder>)> ready);
 
     // No WAL: its shared memory is more than the browser's file system promises.
     const char* journalMode() const override { return "DELETE"; }
-    void committed() override { writeBack(); }
+    void committed(const std::filesystem::path& file) override;
     void writeBack();
     bool kept() const { return kept_; }
 
@@ -50,6 +54,11 @@ void answerQueries(std::function<std::string(const std::string& query)> answer);
 // Marks the time the first picture reached the canvas ("skypop-first-frame" in the page's
 // performance timeline).
 void markFirstFrame();
+
+// Decodes PNG or JPEG bytes with the browser's own decoder (createImageBitmap, which decodes off
+// the page's main thread) and calls `done` between frames: the picture loader's decoder in the
+// page, where the game has no thread of its own to decode on.
+void decodePicture(std::vector<uint8_t> bytes, PictureLoader::Decoded done);
 
 // One line to the browser's console; `warning` for what a player's parent might look for.
 void toConsole(std::string_view line, bool warning = false);

@@ -21,6 +21,9 @@ struct WindowOptions {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     // Told why, when there is no display to open the window on.
     std::function<void(const std::string& reason)> noDisplayMessage;
+    // Runs once there is a display, before the window is made: a program starts its logs and
+    // its first scene here, so that with no display it has written nothing.
+    std::function<void()> displayFound = {};
     // The size above is in device-independent pixels and grows with the display's DPI; false
     // when the player asked for that many pixels exactly (--size).
     bool scaleToDisplay = false;

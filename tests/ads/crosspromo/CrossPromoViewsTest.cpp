@@ -7,13 +7,14 @@
 #include "ads/crosspromo/ZebFullScreenAd.h"
 #include "ads/crosspromo/ZebThumbAd.h"
 #include "game/BalloonSpawner.h"
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/input/Collider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
+#include "support/CaseName.h"
 
 namespace sky::test {
 namespace {
@@ -183,17 +184,18 @@ TEST_F(CrossPromoViews, AnAdOfAnotherSchemeIsNeverOpened) {
     EXPECT_EQ(BalloonSpawner::currentState, State::Playing);
 }
 
-TEST_F(CrossPromoViews, ADeadThumbnailsListenerGoesAtTheNextRaise) {
+TEST_F(CrossPromoViews, ALeftThumbnailTakesItsListenerWithIt) {
     writeCatalogue({{1, "A", "a.png"}, {1, "B", "b.png"}});
     loadAdsScene();
     EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
     engine->loadSceneNow("Plain");
-    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 2u);
+    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 0u);
     size_t before = ZebAdsClient::thumbAds.size();
     ZebAdsClient::ZebAdsRefresh.raise();
-    EXPECT_EQ(ZebAdsClient::ZebAdsRefresh.size(), 0u);
-    EXPECT_EQ(ZebAdsClient::thumbAds.size(), before) << "a dead thumbnail takes no ad";
-    ZebAdsClient::ZebAdsRefresh.raise();
+    EXPECT_EQ(ZebAdsClient::thumbAds.size(), before) << "a gone thumbnail takes no ad";
+    engine->add<ZebAdsClient>(engine->createObject("ZebAdsClient"));
+    engine->flushStarts();
+    EXPECT_EQ(count("No Zeb Ads Event Listeners"), 1u) << "the ads scene's client found its thumbnails; this one finds none";
 }
 
 // ---- the full-screen ad -------------------------------------------------------------------------
@@ -285,34 +287,40 @@ TEST_F(FullScreen, VisitsTakeTheAdsInTurn) {
     EXPECT_EQ(seen, (std::vector<std::string>{"X", "Y", "X"}));
 }
 
-TEST_F(FullScreen, ATapOnThePictureOpensTheAddressThenClosesWithTrue) {
-    writeCatalogue({{2, "X", "x.png"}});
-    engine->loadSceneNow("Plain");
-    std::vector<bool> answers;
-    ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
-    engine->frame(1.0 / 60);
-    ASSERT_TRUE(open());
-    tapObject("FullScreenAdImage");
-    EXPECT_EQ(engine->urlOpener().opened(), std::vector<std::string>{"https://example.com/X"});
-    EXPECT_FALSE(open());
-    EXPECT_EQ(engine->timeScale(), 1.0f);
-    EXPECT_EQ(answers, std::vector<bool>{true});
-}
+// Shown on its own, from the play scene's call: either way out closes it, gives the time
+// back and answers true (it was shown), a picture or none.
+struct ShownAlone {
+    const char* name;
+    const char* picture;  // empty: the catalogue names none
+    const char* tapped;
+    std::vector<std::string> opened;
+    size_t noImageLines;  // "The ad for X names no image file"
+};
 
-TEST_F(FullScreen, AMissingPictureStillClosesAndAnswers) {
-    writeCatalogue({{2, "X", ""}});
+class FullScreenAlone : public FullScreen, public ::testing::WithParamInterface<ShownAlone> {};
+
+TEST_P(FullScreenAlone, ClosesGivesTheTimeBackAndAnswersTrue) {
+    const ShownAlone& c = GetParam();
+    writeCatalogue({{2, "X", c.picture}});
     engine->loadSceneNow("Plain");
     std::vector<bool> answers;
     ZebAdsClient::ShowFullScreenAd(*engine, [&](bool shown) { answers.push_back(shown); });
     engine->frame(1.0 / 60);
     ASSERT_TRUE(open());
     EXPECT_EQ(engine->timeScale(), 0.0f);
-    EXPECT_EQ(count("The ad for X names no image file"), 1u);
-    tapObject("CloseAdButton");
+    EXPECT_EQ(count("The ad for X names no image file"), c.noImageLines);
+    tapObject(c.tapped);
+    EXPECT_EQ(engine->urlOpener().opened(), c.opened);
     EXPECT_FALSE(open());
     EXPECT_EQ(engine->timeScale(), 1.0f);
     EXPECT_EQ(answers, std::vector<bool>{true});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullScreenAlone,
+    ::testing::Values(ShownAlone{"ATapOnThePictureOpensTheAddress", "x.png", "FullScreenAdImage", {"https://example.com/X"}, 0},
+                      ShownAlone{"AMissingPictureStillCloses", "", "CloseAdButton", {}, 1}),
+    CaseName{});
 
 // ---- the grown-up gate before the addresses, and the "Ad" badge ---------------------------------
 

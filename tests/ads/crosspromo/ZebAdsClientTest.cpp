@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "ads/crosspromo/CrossPromoTest.h"
+#include "app/Files.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/storage/DataFiles.h"
 #include "platform/storage/Settings.h"
 #include "platform/time/LocalTime.h"
 #include "support/TestHttpServer.h"
@@ -240,10 +243,13 @@ TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
     engine->settings().setInt("MaxScore", 1655);
     engine->settings().save();
     const std::string before = readAll(dir / "settings.db");
+    fs::create_directories(dir / "shared");
+    std::ofstream(dir / "shared/skypop-1.png") << "a shared picture";
     // Every spelling that lands on one of the game's files here or on another file system.
     const std::vector<std::string> own = {"settings.db", "./settings.db", "./settings.db-wal", "./analytics.jsonl",
                                           "./skypop.log", "a/../settings.db", "Settings.DB", "settings.db.",
-                                          "SKYPOP.LOG ", "settings.db./", "./Ads.files", "Ads.lock", "ads.ZIP"};
+                                          "SKYPOP.LOG ", "settings.db./", "./Ads.files", "Ads.lock", "ads.ZIP",
+                                          "shared", "shared/skypop-1.png", "Shared./skypop-2.png", "Ads.staging.1/x"};
     std::vector<ZipEntry> entries = {{"Ads.json", "[]"}};
     for (const std::string& name : own) entries.push_back({name, name.ends_with('/') ? "" : "Injected = yes"});
     server.answer(200, catalogueZip(entries));
@@ -259,8 +265,64 @@ TEST_F(ZebAdsClientTest, ACatalogueCannotWriteOverTheGamesOwnFiles) {
         }
     EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
     EXPECT_FALSE(fs::exists(dir / "skypop.log"));
+    EXPECT_EQ(readAll(dir / "shared/skypop-1.png"), "a shared picture");
+    // The next catalogue removes what this one installed: none of the game's files.
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}}));
+    engine->settings().deleteKey("ZebAds.LastCheckTime");
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readAll(dir / "shared/skypop-1.png"), "a shared picture");
     restart();
     EXPECT_EQ(engine->settings().getInt("MaxScore"), 1655);
+}
+
+// Whatever the game keeps in its data folder, a catalogue can't write over: every file a run of
+// each writer leaves there is reserved, and a catalogue naming each of them is passed over.
+// A new file the game starts keeping fails here until its name is among the reserved ones.
+TEST_F(ZebAdsClientTest, EveryFileTheGameKeepsIsOutOfACataloguesReach) {
+    engine->settings().setInt("MaxScore", 7);
+    engine->settings().save();
+    {
+        JsonLinesAnalytics analytics(dir, nullptr);
+        analytics.logEvent("join_group", "group_id", "Level1");
+        analytics.flush();
+    }
+    {
+        RotatingLog log(dir / dataFiles::kLog, 10);
+        log.write("a line longer than the limit, so the log turns over");
+        log.write("again");
+    }
+    engine->sharing().share({{0x89, 'P', 'N', 'G'}, "a post"}, engine->log());
+    server.answer(200, catalogueZip({{"Ads.json", "[]"}, {"a.png", "A"}}));
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(count("Will check again for ad updates in 24 hours"), 1u);
+
+    std::vector<std::string> own;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Ads.json" || name == "a.png") continue;  // the catalogue's own
+        EXPECT_TRUE(dataFiles::isGameFile(name)) << name << " is the game's, and not reserved";
+        own.push_back(name);
+        if (entry.is_directory())
+            for (const auto& inner : fs::recursive_directory_iterator(entry.path()))
+                own.push_back(fs::relative(inner.path(), dir).string());
+    }
+    EXPECT_GE(own.size(), 8u) << ::testing::PrintToString(own);
+    std::vector<ZipEntry> entries = {{"Ads.json", "[]"}};
+    for (const std::string& name : own) entries.push_back({name, "Injected"});
+    server.answer(200, catalogueZip(entries));
+    engine->settings().deleteKey("ZebAds.LastCheckTime");
+    testing::internal::CaptureStdout();
+    settle(makeClient());
+    testing::internal::GetCapturedStdout();
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (fs::is_regular_file(entry.path())) {
+            EXPECT_NE(readAll(entry.path()), "Injected") << entry.path();
+        }
+    for (const std::string& name : own) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 // ---- installing a catalogue -------------------------------------------------------------------------
@@ -414,6 +476,16 @@ TEST_F(Install, LeavingTheSceneHalfWayThroughTheSwitchPutsTheOldCatalogueBack) {
     EXPECT_EQ(ZebAdsClient::GetThumbAd(*engine)->appName, "Old");
     for (int i = 0; i < 80; ++i) EXPECT_EQ(readAll(dir / pictureName(i)), "old") << i;
     expectNoLeftovers();
+}
+
+TEST_F(Install, ANameCannotForgeALineOfTheRecord) {
+    std::ofstream(dir / "notes.txt") << "no catalogue installed this";
+    download({{"Ads.json", "[]"}, {"n.png\n1 2 notes.txt", "x"}, {"odd name%0A.png", "y"}});
+    EXPECT_EQ(readAll(dir / "odd name%0A.png"), "y");
+    EXPECT_FALSE(fs::exists(dir / "n.png\n1 2 notes.txt")) << "a control character in a name: passed over";
+    download({{"Ads.json", "[]"}});
+    EXPECT_EQ(readAll(dir / "notes.txt"), "no catalogue installed this");
+    EXPECT_FALSE(fs::exists(dir / "odd name%0A.png"));
 }
 
 TEST_F(Install, EntryNamesArePrintedEscapedAndCut) {

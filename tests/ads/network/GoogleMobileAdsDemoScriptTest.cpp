@@ -98,8 +98,8 @@ TEST_F(NetworkAdsTest, BannerAndInterstitialsCarryTheShippedOptionsInOrder) {
     using O = AdRequest::Option;
     const std::vector<AdRequest::Entry> shipped{
         {O::TestDevice, "", "SIMULATOR"},           {O::TestDevice, "", "0123456789ABCDEF0123456789ABCDEF"},
-        {O::Keyword, "", "game"},                   {O::Gender, "", "1"},
-        {O::Birthday, "", "1985-01-01"},            {O::ChildDirectedTreatment, "", "false"},
+        // A children's game: tagged child-directed, with no gender and no birthday.
+        {O::Keyword, "", "game"},                   {O::ChildDirectedTreatment, "", "true"},
         {O::Extra, "color_bg", "9B30FF"},
     };
     EXPECT_EQ(GoogleMobileAdsDemoScript::createAdRequest().entries(), shipped);

@@ -94,7 +94,7 @@ class LoadOutcome : public SimulatedAdNetworkTest, public ::testing::WithParamIn
 TEST_P(LoadOutcome, ComesFromTheNetworksThreadAfterTheDelay) {
     const LoadCase& c = GetParam();
     use({0.05, c.fill, "Out of ads"}, SimulatedAdNetwork::Pace::WallClock);
-    InterstitialAd* ad = network->createInterstitial(c.unitId);
+    InterstitialAd* ad = network->createInterstitial(c.unitId, AdOccasion::Start);
     rec.watch(*ad);
     const auto start = std::chrono::steady_clock::now();
     ad->loadAd({});
@@ -123,7 +123,7 @@ protected:
     }
     InterstitialAd* loadingInterstitial(SimulatedAdNetwork::Options options, SimulatedAdNetwork::Pace pace) {
         use(std::move(options), pace, GetParam());
-        InterstitialAd* ad = network->createInterstitial("unit");
+        InterstitialAd* ad = network->createInterstitial("unit", AdOccasion::Start);
         rec.watch(*ad);
         ad->loadAd({});
         return ad;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, BannerStrip,
 
 TEST_F(SimulatedAdNetworkTest, AShownInterstitialTakesEveryTapUntilItsCloseControlIsTapped) {
     use({0.1, true, ""});
-    InterstitialAd* ad = network->createInterstitial("unit");
+    InterstitialAd* ad = network->createInterstitial("unit", AdOccasion::Start);
     rec.watch(*ad);
     ad->show();
     EXPECT_FALSE(SimulatedAdNetworkTestAccess::interstitialOnScreen(*network)) << "an ad that has not loaded cannot show";
@@ -234,7 +234,7 @@ TEST_F(SimulatedAdNetworkTest, AShownInterstitialTakesEveryTapUntilItsCloseContr
 
 TEST_F(SimulatedAdNetworkTest, AShownInterstitialStaysOnScreenAcrossSceneLoads) {
     use({0, true, ""});
-    InterstitialAd* ad = network->createInterstitial("unit");
+    InterstitialAd* ad = network->createInterstitial("unit", AdOccasion::Start);
     ad->loadAd({});
     frames(1);
     ad->show();

@@ -60,7 +60,9 @@ TEST(EntryNames, NormalisedAsTheyAreWrittenOrRefused) {
         {"a", "a"},     {"a/b.png", "a/b.png"}, {"img/", "img"}, {"a..b", "a..b"}, {"..a/b", "..a/b"},
         {"./a", "a"},   {"a//b/./c", "a/b/c"},  {".", ""},       {"./", ""},       {"", nullptr},
         {"..", nullptr}, {"../a", nullptr},     {"a/..", nullptr}, {"a/../b", nullptr}, {"/a", nullptr},
-        {"a\\b", nullptr}, {"c:", nullptr},   {"C:/a", nullptr}};
+        {"a\\b", nullptr}, {"c:", nullptr},   {"C:/a", nullptr}, {"./C:x", nullptr}, {".//c:", nullptr},
+        {"n.png\n1 2 notes.txt", nullptr}, {"a\tb", nullptr}, {"a\x7f", nullptr}, {"\xc2\x9b" "[31m", nullptr},
+        {"caf\xc3\xa9\xc2\xa0.png", "caf\xc3\xa9\xc2\xa0.png"}, {"a/C:b", "a/C:b"}};
     for (auto [name, want] : cases) {
         auto got = normalisedEntryName(name);
         if (want) EXPECT_EQ(got, std::optional<std::string>(want)) << name;

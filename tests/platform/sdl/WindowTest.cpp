@@ -436,5 +436,22 @@ TEST_F(WindowTest, TheDesktopsScaleReachesTheGameAndItsButtons) {
     EXPECT_GE(pause.height() * engine->mainCamera()->pixelsPerUnit(), 96 - 1e-2f);
 }
 
+// The play scene waiting on its how-to-play card shows nothing new from frame to frame, on a
+// desktop that scales its programs by two as on one that does not: no frame is drawn again.
+TEST_F(WindowTest, AStillSceneIsNotDrawnAgainAtAnyDesktopScale) {
+    for (const char* scale : {"1", "2"}) {
+        setenv("GDK_SCALE", scale, 1);
+        reopen(WindowOptions{});
+        unsetenv("GDK_SCALE");
+        frames(90);  // the first pictures, and the banner that comes in after a moment
+        int drawn = 0;
+        for (int i = 0; i < 30; ++i) {
+            frames(1);
+            drawn += engine->drewLastFrame() ? 1 : 0;
+        }
+        EXPECT_EQ(drawn, 0) << "GDK_SCALE=" << scale << ", " << engine->screen().pixelsPerDp << " pixels a dp";
+    }
+}
+
 }  // namespace
 }  // namespace sky::test

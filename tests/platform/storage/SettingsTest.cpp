@@ -183,8 +183,12 @@ TEST_F(SettingsTest, WritesAreVisibleAtOnceButReachTheFileOnlyOnSave) {
 TEST_F(SettingsTest, TheStoreChoosesTheJournalAndHearsOfEveryCommit) {
     struct NoSharedMemory : sky::FileStore {
         const char* journalMode() const override { return "DELETE"; }
-        void committed() override { ++commits; }
+        void committed(const fs::path& file) override {
+            ++commits;
+            last = file;
+        }
         int commits = 0;
+        fs::path last;
     };
     auto store = std::make_shared<NoSharedMemory>();
     {
@@ -193,6 +197,7 @@ TEST_F(SettingsTest, TheStoreChoosesTheJournalAndHearsOfEveryCommit) {
         settings.save();
         settings.save();
         EXPECT_EQ(store->commits, 1);
+        EXPECT_TRUE(fs::equivalent(store->last, dbFile()));  // the file to write back
         EXPECT_FALSE(fs::exists(inFolder("settings.db-wal")));
         EXPECT_FALSE(fs::exists(inFolder("settings.db-shm")));
         settings.setInt("best", 13);

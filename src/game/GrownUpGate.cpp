@@ -1,4 +1,4 @@
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 
 #include <utility>
 
@@ -50,14 +50,20 @@ void GrownUpGate::start() {
     UIEventSystem::keepOne(e, eventSystem);
 }
 
-void GrownUpGate::Answer(int index) {
+// The gate's scene goes with it, so the list of loaded scenes does not grow with every ask.
+void GrownUpGate::close() {
     engine().destroy(object());
+    engine().unloadScene("GrownUpGate");
+}
+
+void GrownUpGate::Answer(int index) {
+    close();
     std::function<void()> passed = std::exchange(passed_, {});
     if (index == rightAnswer && passed) passed();
 }
 
 void GrownUpGate::CloseGate() {
-    engine().destroy(object());
+    close();
     passed_ = {};
 }
 

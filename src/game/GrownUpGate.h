@@ -44,6 +44,7 @@ public:
     }
 
 private:
+    void close();
     friend struct GameStaticsTestAccess;
     static std::function<void()> passed_;
     static bool opening_;

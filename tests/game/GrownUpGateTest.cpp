@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "menus/GrownUpGate.h"
+#include "game/GrownUpGate.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Scenes.h"
 #include "support/TestEngine.h"
@@ -67,6 +67,7 @@ TEST_F(Gate, OnlyTheRightAnswerPassesAndEveryAnswerCloses) {
         frames(1);
         EXPECT_EQ(passed, c.passes) << c.how;
         EXPECT_FALSE(GrownUpGate::Open(*engine)) << c.how;
+        EXPECT_EQ(engine->loadedScenes(), std::vector<std::string>{"Level"}) << c.how << ": the gate's scene goes too";
     }
 }
 
