@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fs::create_directories((dir / name).parent_path());
         fuzz::writeFile(dir / name, bytes);
     }
-    fuzz::writeFile(dir / "Ads.files", record);
+    fuzz::writeFile(dir / dataFiles::kAdsRecord, record);
 
     engine->registerScene("Plain", [](Engine&) {});
     engine->loadSceneNow("Plain");
