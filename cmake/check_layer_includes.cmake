@@ -5,6 +5,9 @@
 # then src/menus and src/ads on it: one CMake target, so only this check keeps src/game off the
 # two), the scenes, the program. Every layer shares src/ as its include root, so the compiler
 # can't tell.
+# ABOVE, when given, is a folder of programs that stand on every layer (the fuzz targets): they
+# may include any layer's header, but reach SDL, SQLite, libzip, curl and emscripten only through
+# the engine, so they drive the parsers through the interfaces the game itself uses.
 function(layer_of path out)
   if(path MATCHES "^platform/sdl/")
     set(${out} 1 PARENT_SCOPE)  # the SDL backend: stands on the engine; only the program uses it
@@ -59,6 +62,16 @@ foreach(f ${sources})
     endif()
   endforeach()
 endforeach()
+if(ABOVE)
+  file(GLOB_RECURSE above RELATIVE "${ABOVE}" "${ABOVE}/*.h" "${ABOVE}/*.cpp")
+  foreach(f ${above})
+    file(STRINGS "${ABOVE}/${f}" libraries
+         REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]((SDL2/)?SDL[_a-z0-9]*\\.h|sqlite3\\.h|zip\\.h|curl/[a-z]+\\.h|emscripten[/.])")
+    if(libraries)
+      list(APPEND offenders "${ABOVE}/${f}: ${libraries} (a library the layers keep to themselves)")
+    endif()
+  endforeach()
+endif()
 if(offenders)
   string(REPLACE ";" "\n" text "${offenders}")
   message(FATAL_ERROR "includes outside their layer:\n${text}")

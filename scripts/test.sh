@@ -2,7 +2,8 @@
 # Installs what is missing, builds the release, ASan+UBSan, ThreadSanitizer and clang builds
 # and the browser's (its libraries come from a cache that scripts/web-deps.sh fills the first
 # time), and runs the whole test suite in each; the browser's include the site in Chromium. Warnings are errors in all of them. The window
-# tests run under Xvfb.
+# tests run under Xvfb. Last the fuzz preset: every fuzz target for 20 s (SKYPOP_FUZZ_SECONDS), as
+# many at a time as there are jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --test
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 # and never downloads a browser.
 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 jobs=${JOBS:-$(nproc)}
-presets=(release asan tsan clang web)
+presets=(release asan tsan clang web fuzz)
 for preset in "${presets[@]}"; do
   echo "== build: $preset"
   cmake --preset "$preset" >/dev/null
@@ -34,8 +35,8 @@ ctest_counting_skips() {  # preset, then the command
 status=0
 for preset in "${presets[@]}"; do
   echo "== tests: $preset"
-  if [ "$preset" = web ]; then
-    ctest_counting_skips web ctest --preset web -j "$jobs" --output-on-failure || status=1
+  if [ "$preset" = web ] || [ "$preset" = fuzz ]; then
+    ctest_counting_skips "$preset" ctest --preset "$preset" -j "$jobs" --output-on-failure || status=1
     continue
   fi
   ctest_counting_skips "$preset" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j "$jobs" || status=1

@@ -39,4 +39,18 @@ done
 for allowed in platform/web/Page.cpp platform/net/Http.cpp game/Balloon.cpp menus/Level.cpp app/main.cpp; do
   if grep -qF "$allowed" <<<"$out"; then fail "named though allowed: $allowed"; fi
 done
+# Programs above every layer (ABOVE, the fuzz targets) may include any layer, never the libraries.
+above=$(mktemp -d)
+trap 'rm -rf "$work" "$above"' EXIT
+mkdir "$above/src"
+printf '%s\n' '#include "platform/sdl/Window.h"' '#include "app/main.h"' >"$above/Ok.cpp"
+printf '%s\n' '#include <zip.h>' >"$above/Raw.cpp"
+printf '%s\n' '#include <SDL2/SDL.h>' >"$above/Window.h"
+if out=$(cmake -DROOT="$above/src" -DABOVE="$above" -P "$here/cmake/check_layer_includes.cmake" 2>&1 | tr -s " \n" "  "); then
+  fail "a library included above the layers passes: $out"
+fi
+for expected in "$above/Raw.cpp:" "$above/Window.h:"; do
+  grep -qF "$expected" <<<"$out" || fail "not named: $expected in $out"
+done
+if grep -qF "$above/Ok.cpp" <<<"$out"; then fail "named though allowed: $above/Ok.cpp"; fi
 echo "each stray include is named"

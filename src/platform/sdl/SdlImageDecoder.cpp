@@ -13,8 +13,12 @@ namespace sky {
 Picture SdlImageDecoder::decodeMeasured(std::span<const uint8_t> bytes, const PictureHeader& header) const {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) throw DecodeError(SDL_GetError());
-    // The format is the one the header was read as: SDL2_image must not guess another.
-    SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, header.format == PictureFormat::Png ? "PNG" : "JPG");
+    // The format is the one the header was read as, so its own loader is called by name:
+    // IMG_LoadTyped_RW goes by what the bytes look like and heeds the type only for formats
+    // without a signature, so a "JPEG" that looked wrong to it was drawn as whatever else it
+    // resembled (an SVG, at a size of its own).
+    SDL_Surface* decoded = header.format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!decoded) throw DecodeError(IMG_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(decoded);

@@ -147,7 +147,10 @@ private:
 // reads every row.
 std::optional<Failure> load(sqlite3* db, SettingsFile::Contents& contents) {
     {
-        Statement check(db, "PRAGMA quick_check");
+        // The full check, not quick_check: that one never compares an index with its table, and a
+        // key whose index disagrees takes every save and gives none of them back. A settings file
+        // is a few rows, so the full check costs nothing.
+        Statement check(db, "PRAGMA integrity_check");
         if (check.prepared() != SQLITE_OK) return failureOf(db, check.prepared());
         const int rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) return failureOf(db, rc);

@@ -495,6 +495,16 @@ TEST_F(Install, EntryNamesArePrintedEscapedAndCut) {
     EXPECT_NE(out.find(std::string(256, 'n') + "...\n"), std::string::npos);
 }
 
+TEST_F(Install, ARecordWithANulInANameStillLetsTheNextCatalogueIn) {
+    download({{"Ads.json", "[]"}, {"a.png", "A"}});
+    // A damaged record: the system reads a path only up to a NUL, so "\0a.png" names the folder itself.
+    std::ofstream(dir / "Ads.files", std::ios::app) << std::string("1 2 \0a.png\n", 11);
+    download({{"Ads.json", "[]"}, {"c.png", "C"}});
+    EXPECT_EQ(count("Will check again for ad updates in 24 hours"), 2u) << ::testing::PrintToString(logLines());
+    EXPECT_EQ(readAll(dir / "c.png"), "C");
+    expectNoLeftovers();
+}
+
 TEST_F(Install, AnAdsJsonBeyondItsLimitIsRefusedBeforeAnythingIsWritten) {
     writeCatalogue({{1, "Old", "old.png"}});
     download({{"Ads.json", "[" + std::string(300 * 1024, ' ') + "]"}, {"new.png", "N"}});

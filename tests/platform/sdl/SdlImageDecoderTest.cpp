@@ -23,5 +23,16 @@ TEST(SdlImageDecoder, RealPicturesAtTheCapsDecodeAndPastThemDoNot) {
     EXPECT_THROW(decoder.decode(bytesOf(pngOfZeros(3841, 1))), DecodeError);
 }
 
+TEST(SdlImageDecoder, APictureIsDecodedOnlyAsTheFormatItsHeaderWasReadAs) {
+    // A JPEG's frame header claiming 306x272, whose segment holds an SVG, and nothing after it. By
+    // the look of its bytes (no end marker, no NUL before "<svg") this is an SVG, which would be
+    // drawn at the size it asks for: one that no measured header gave, 30000x30000 as easily.
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000">)"
+                      R"(<rect width="3000" height="3000"/></svg>)";
+    svg.resize(256, ' ');
+    const std::string bytes = "\xff\xd8\xff\xc0\x01\x07\x08\x01\x10\x01\x32" + svg;
+    EXPECT_THROW(SdlImageDecoder().decode(bytesOf(bytes)), DecodeError);
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -351,6 +351,29 @@ TEST_F(SettingsTest, CorruptPagesInARealDatabaseCountAsDamage) {
     EXPECT_FALSE(hasKey(settings, "key1"));
 }
 
+TEST_F(SettingsTest, AnIndexThatDisagreesWithItsTableCountsAsDamage) {
+    {
+        RawDb raw(dbFile());
+        raw.exec(kSchema);
+        raw.exec("INSERT INTO settings VALUES('MaxScore', 57), ('Music', 'on')");
+    }
+    // One key changed in the table and left as it was in the key's index: a save would find the row
+    // by the index and change it, and no read would ever find it by that key again.
+    std::string bytes = readAll(dbFile());
+    const std::size_t at = bytes.find("Music");  // the table's page comes before its index's
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'N';
+    writeBytes(dbFile(), bytes);
+    {
+        Settings settings(sqliteFile(dbFile()), log_);
+        settings.setString("Music", "off");
+        settings.save();
+    }
+    Settings next(sqliteFile(dbFile()), log_);
+    EXPECT_EQ(next.getString("Music"), "off");
+    EXPECT_TRUE(readAll(inFolder("settings.db.damaged-1")) == bytes) << "moved aside as it was found";
+}
+
 TEST_F(SettingsTest, DamagedFilesTakeTheFirstFreeNumber) {
     writeBytes(inFolder("settings.db.damaged-1"), "first");
     writeBytes(inFolder("settings.db.damaged-3"), "third");
