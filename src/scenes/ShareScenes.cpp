@@ -6,6 +6,7 @@
 #include "game/GrownUpGate.h"
 #include "game/SharePopupScript.h"
 #include "menus/EscapeKeyScript.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIText.h"
 #include "scenes/Assets.h"
@@ -89,8 +90,15 @@ void buildGate(Engine& e) {
         });
         gate.answers[size_t(i)] = a;
     }
-    e.add<EscapeKeyScript>(overlayButton(e, "CloseGateButton", "btn_ad_close", root, {2.45f * cs, at.y + 1.65f * cs, 0},
-                                         0.75f * cs, kGateLayer, &GrownUpGate::CloseGate));
+    ObjectHandle close = overlayButton(e, "CloseGateButton", "btn_ad_close", root, {2.45f * cs, at.y + 1.65f * cs, 0},
+                                       0.75f * cs, kGateLayer, &GrownUpGate::CloseGate);
+    e.add<EscapeKeyScript>(close);
+    // Grown to a fingertip on a short, sharp screen, it grows upwards: its lower edge stays
+    // clear of the dot.
+    const float lowerEdge = at.y + 1.65f * cs - 0.5f * e.spriteRenderer(close)->bounds().height();
+    layout(e, close, [&e, close, lowerEdge] {
+        e.object(close)->transform.localPosition.y = lowerEdge + 0.5f * e.spriteRenderer(close)->bounds().height();
+    });
     gate.eventSystem = dispatcher(e);
 }
 
