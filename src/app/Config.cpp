@@ -252,6 +252,15 @@ void checkAdServiceAddress(const std::string& place, const std::string& url) {
         throw UsageError(place + ": '" + url + "' has no port from 1 to 65535");
 }
 
+Config programConfig(const Options& options) {
+    Config config;
+    if (options.configFile) config = loadConfig(*options.configFile);
+    else if (const auto shipped = defaultConfigFile(); std::filesystem::exists(shipped))
+        config = loadConfig(shipped);
+    if (options.adService) config.adServiceBaseUrl = *options.adService;
+    return config;
+}
+
 std::filesystem::path defaultConfigFile() {
     // The shipped settings sit with the art; without the art there is no file to read either.
     try {

@@ -58,5 +58,10 @@ void checkAdServiceAddress(const std::string& place, const std::string& url);
 bool isAppId(const std::string& id);
 // The shipped configuration, found without a flag.
 std::filesystem::path defaultConfigFile();
+struct Options;
+// What a program runs with, the same on every platform: the file given with --config, else the
+// shipped one where there is one, else the defaults; --ad-service names the ad service in
+// place of the file's.
+Config programConfig(const Options& options);
 
 }  // namespace sky

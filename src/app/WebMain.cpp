@@ -103,9 +103,7 @@ void holdForAd(bool hold) {
 }
 
 void start(const Options& options, std::shared_ptr<page::PersistentFolder> folder) {
-    Config config = std::filesystem::exists(defaultConfigFile()) ? loadConfig(defaultConfigFile()) : Config{};
-    if (options.configFile) config = loadConfig(*options.configFile);
-    if (options.adService) config.adServiceBaseUrl = *options.adService;
+    const Config config = programConfig(options);
 
     game = new PageGame;
     game->log = std::make_unique<RotatingLog>(std::filesystem::path(kDataFolder) / dataFiles::kLog, kLogBytes);

@@ -55,9 +55,7 @@ int run(int argc, char** argv) {
         script = loadScript(*options.script);
         checkScriptOutputs(script, options.script->string(), options.dataDir);
     }
-    if (options.configFile) config = loadConfig(*options.configFile);
-    else if (std::filesystem::exists(defaultConfigFile())) config = loadConfig(defaultConfigFile());
-    if (options.adService) config.adServiceBaseUrl = *options.adService;
+    config = programConfig(options);
 
     // The logs outlive the engine: its last save may still have something to say.
     std::unique_ptr<OutputFile> logFile;
