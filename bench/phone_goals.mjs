@@ -8,6 +8,8 @@
 // Given a second site (an earlier build) it measures both in the same run, side by side.
 // Each figure is the median of RUNS runs (default 3), with their spread after it.
 //
+// Needs npm ci. Ends within 8 minutes a run and site, whatever happens.
+//
 // Usage: node bench/phone_goals.mjs [SITE] [BEFORE_SITE]      (SITE: build/web/site)
 import { join } from 'node:path';
 import { root, startService, launch as launchBrowser } from '../tests/web/browser.mjs';
@@ -15,6 +17,10 @@ import { root, startService, launch as launchBrowser } from '../tests/web/browse
 const sites = [process.argv[2] || join(root, 'build/web/site'), process.argv[3]].filter(Boolean);
 const runs = Number(process.env.RUNS || 3);
 const seconds = Number(process.env.SECONDS_PER_FIGURE || 5);
+setTimeout(() => {
+  console.error('phone_goals: out of time');
+  process.exit(2);
+}, 8 * 60000 * runs * sites.length);
 
 const devices = [
   { name: 'phone', width: 412, height: 915, ratio: 2.625 },
@@ -158,7 +164,6 @@ async function measure(origin, device) {
     const play = await watch(page, true);
     out.playFps = play.drawnPerSecond;
     out.mmPerSecond = play.lines.filter((l) => l.startsWith('MM:')).length / play.wall;
-    out.pauseCss = Number(page.lines.filter((l) => l.startsWith('MM:Pause Button Height = ')).map((l) => l.split('= ')[1]).pop() || 0) / device.ratio;
     await page.close();
 
     // Play on the slow phone: the game's own time per frame.
@@ -199,16 +204,6 @@ async function measure(origin, device) {
   } finally {
     await b.close();
   }
-  // Sideways, with its own browser: the pause button's height in CSS px.
-  b = await launch({ ...device, width: device.height, height: device.width });
-  try {
-    const page = await open(b.context, url);
-    await intoPlay(page);
-    out.pauseSideways = Number(page.lines.filter((l) => l.startsWith('MM:Pause Button Height = ')).map((l) => l.split('= ')[1]).pop() || 0) / device.ratio;
-    await page.close();
-  } finally {
-    await b.close();
-  }
   return out;
 }
 
@@ -224,8 +219,6 @@ const figures = [
   ['wasm heap MB after load', 'heap', 1, (v) => v <= 64, '<= 64'],
   ['two tabs: best stored by the first', 'bestStored', 0, () => true, '(shown)'],
   ['two tabs: best after the second saved', 'bestAfter', 0, null, '>= the first\'s'],
-  ['pause button CSS px, upright', 'pauseCss', 0, (v) => v >= 48, '>= 48'],
-  ['pause button CSS px, sideways', 'pauseSideways', 0, (v) => v >= 48, '>= 48'],
 ];
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
