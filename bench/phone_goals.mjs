@@ -20,7 +20,7 @@ const seconds = Number(process.env.SECONDS_PER_FIGURE || 5);
 setTimeout(() => {
   console.error('phone_goals: out of time');
   process.exit(2);
-}, 8 * 60000 * runs * sites.length);
+}, 8 * 60000 * runs * sites.length).unref();
 
 const devices = [
   { name: 'phone', width: 412, height: 915, ratio: 2.625 },
