@@ -102,13 +102,12 @@ async function intoPlay(page) {
 }
 
 // Over `seconds` from now: the frames the browser asked for, the share of them that drew, the
-// game's time per frame, the main thread's busy share (the tasks' time over the wall's) and the
-// console lines.
+// game's time per frame, the main thread's share spent in the game's frames and the console
+// lines. (The browser's own count of busy time, CDP's TaskDuration, reads as fully busy under
+// CPU throttling whatever the page does, so the game's frames are timed instead.)
 async function watch(page, tapping = false) {
-  const busy = async () => (await page.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const lines = page.lines.length;
   const from = await page.evaluate(() => performance.now());
-  const busyFrom = await busy();
   const wallFrom = Date.now();
   for (let i = 0; Date.now() - wallFrom < seconds * 1000; i++) {
     if (tapping) {
@@ -118,9 +117,9 @@ async function watch(page, tapping = false) {
     await page.waitForTimeout(tapping ? 700 : 250);
   }
   const wall = (Date.now() - wallFrom) / 1000;
-  const busyShare = (await busy() - busyFrom) / wall;
   const frames = await page.evaluate((t) => window.skypopProbe.frames.filter((f) => f[0] >= t), from);
   const times = frames.map((f) => f[1]).sort((a, b) => a - b);
+  const busyShare = times.reduce((sum, t) => sum + t, 0) / 1000 / wall;
   return {
     perSecond: frames.length / wall,
     drawnPerSecond: frames.filter((f) => f[2]).length / wall,
@@ -193,8 +192,8 @@ async function measure(origin, device) {
       await offer.click();
     }
     await second.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null, { timeout: 120000 });
-    await tap(second, 'StartButton');
-    await tap(second, 'MediumButton');
+    await intoPlay(second);
+    await tap(second, 'MusicButton');  // a save
     await second.waitForTimeout(1500);
     await first.close({ runBeforeUnload: true });
     await second.close({ runBeforeUnload: true });
@@ -211,7 +210,7 @@ const figures = [
   ['"MM:" lines a second in play', 'mmPerSecond', 1, (v) => v === 0, '0 (once per button)'],
   ['play frames drawn a second, CPU 1x', 'playFps', 1, (v) => v >= 57, '60'],
   ['frame callback p95 ms, play, CPU 4x', 'slowP95', 1, (v) => v <= 8, '<= 8'],
-  ['still title busy %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],
+  ['still title: game\'s share of main thread %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],
   ['still title frames drawn a second', 'stillDrawn', 1, (v) => v <= 1, 'none new: ~0'],
   ['first frame ms, repeat visit', 'repeatVisit', 0, (v) => v <= 1500, '<= 1500'],
   ['first frame ms, first visit', 'firstVisit', 0, (v) => v <= 6000, '<= 6000'],
