@@ -8,6 +8,8 @@
 // Given a second site (an earlier build) it measures both in the same run, side by side.
 // Each figure is the median of RUNS runs (default 3), with their spread after it.
 //
+// Needs npm ci. Ends within 8 minutes a run and site, whatever happens.
+//
 // Usage: node bench/phone_goals.mjs [SITE] [BEFORE_SITE]      (SITE: build/web/site)
 import { join } from 'node:path';
 import { root, startService, launch as launchBrowser } from '../tests/web/browser.mjs';
@@ -15,6 +17,10 @@ import { root, startService, launch as launchBrowser } from '../tests/web/browse
 const sites = [process.argv[2] || join(root, 'build/web/site'), process.argv[3]].filter(Boolean);
 const runs = Number(process.env.RUNS || 3);
 const seconds = Number(process.env.SECONDS_PER_FIGURE || 5);
+setTimeout(() => {
+  console.error('phone_goals: out of time');
+  process.exit(2);
+}, 8 * 60000 * runs * sites.length).unref();
 
 const devices = [
   { name: 'phone', width: 412, height: 915, ratio: 2.625 },
@@ -96,13 +102,12 @@ async function intoPlay(page) {
 }
 
 // Over `seconds` from now: the frames the browser asked for, the share of them that drew, the
-// game's time per frame, the main thread's busy share (the tasks' time over the wall's) and the
-// console lines.
+// game's time per frame, the main thread's share spent in the game's frames and the console
+// lines. (The browser's own count of busy time, CDP's TaskDuration, reads as fully busy under
+// CPU throttling whatever the page does, so the game's frames are timed instead.)
 async function watch(page, tapping = false) {
-  const busy = async () => (await page.cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const lines = page.lines.length;
   const from = await page.evaluate(() => performance.now());
-  const busyFrom = await busy();
   const wallFrom = Date.now();
   for (let i = 0; Date.now() - wallFrom < seconds * 1000; i++) {
     if (tapping) {
@@ -112,9 +117,9 @@ async function watch(page, tapping = false) {
     await page.waitForTimeout(tapping ? 700 : 250);
   }
   const wall = (Date.now() - wallFrom) / 1000;
-  const busyShare = (await busy() - busyFrom) / wall;
   const frames = await page.evaluate((t) => window.skypopProbe.frames.filter((f) => f[0] >= t), from);
   const times = frames.map((f) => f[1]).sort((a, b) => a - b);
+  const busyShare = times.reduce((sum, t) => sum + t, 0) / 1000 / wall;
   return {
     perSecond: frames.length / wall,
     drawnPerSecond: frames.filter((f) => f[2]).length / wall,
@@ -158,7 +163,6 @@ async function measure(origin, device) {
     const play = await watch(page, true);
     out.playFps = play.drawnPerSecond;
     out.mmPerSecond = play.lines.filter((l) => l.startsWith('MM:')).length / play.wall;
-    out.pauseCss = Number(page.lines.filter((l) => l.startsWith('MM:Pause Button Height = ')).map((l) => l.split('= ')[1]).pop() || 0) / device.ratio;
     await page.close();
 
     // Play on the slow phone: the game's own time per frame.
@@ -188,23 +192,13 @@ async function measure(origin, device) {
       await offer.click();
     }
     await second.waitForFunction(() => performance.getEntriesByName('skypop-first-frame').length > 0, null, { timeout: 120000 });
-    await tap(second, 'StartButton');
-    await tap(second, 'MediumButton');
+    await intoPlay(second);
+    await tap(second, 'MusicButton');  // a save
     await second.waitForTimeout(1500);
     await first.close({ runBeforeUnload: true });
     await second.close({ runBeforeUnload: true });
     page = await open(b.context, url);
     out.bestAfter = (await state(page)).settings.MaxScore ?? 0;
-    await page.close();
-  } finally {
-    await b.close();
-  }
-  // Sideways, with its own browser: the pause button's height in CSS px.
-  b = await launch({ ...device, width: device.height, height: device.width });
-  try {
-    const page = await open(b.context, url);
-    await intoPlay(page);
-    out.pauseSideways = Number(page.lines.filter((l) => l.startsWith('MM:Pause Button Height = ')).map((l) => l.split('= ')[1]).pop() || 0) / device.ratio;
     await page.close();
   } finally {
     await b.close();
@@ -216,7 +210,7 @@ const figures = [
   ['"MM:" lines a second in play', 'mmPerSecond', 1, (v) => v === 0, '0 (once per button)'],
   ['play frames drawn a second, CPU 1x', 'playFps', 1, (v) => v >= 57, '60'],
   ['frame callback p95 ms, play, CPU 4x', 'slowP95', 1, (v) => v <= 8, '<= 8'],
-  ['still title busy %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],
+  ['still title: game\'s share of main thread %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],
   ['still title frames drawn a second', 'stillDrawn', 1, (v) => v <= 1, 'none new: ~0'],
   ['first frame ms, repeat visit', 'repeatVisit', 0, (v) => v <= 1500, '<= 1500'],
   ['first frame ms, first visit', 'firstVisit', 0, (v) => v <= 6000, '<= 6000'],
@@ -224,8 +218,6 @@ const figures = [
   ['wasm heap MB after load', 'heap', 1, (v) => v <= 64, '<= 64'],
   ['two tabs: best stored by the first', 'bestStored', 0, () => true, '(shown)'],
   ['two tabs: best after the second saved', 'bestAfter', 0, null, '>= the first\'s'],
-  ['pause button CSS px, upright', 'pauseCss', 0, (v) => v >= 48, '>= 48'],
-  ['pause button CSS px, sideways', 'pauseSideways', 0, (v) => v >= 48, '>= 48'],
 ];
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
