@@ -1,5 +1,6 @@
 #include "ads/crosspromo/AdInfo.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -10,6 +11,10 @@
 namespace sky {
 
 namespace {
+
+// A screen never counts as smaller than this, so a picture decoded while the window is still
+// small is not shrunk past what a phone shows.
+constexpr int kMinShownSide = 1920;
 
 // The whole file, unless it is over the picture cap: then it is refused from its size alone,
 // before a byte of it is read, however large the catalogue made it.
@@ -41,16 +46,21 @@ Sprite AdInfo::make(Engine& e, CachedPicture& cache, float pixelsPerUnit, bool o
         const ImageDecoder* decoder = e.imageDecoder();
         if (!decoder) throw std::runtime_error("No image decoder for the ad image " + imageFilename);
         // Everything that takes long on the file's bytes is done off the frame: reading,
-        // decoding, cutting out the rectangle.
+        // decoding, cutting out the rectangle, shrinking it.
+        cache.shrunkBy = std::make_shared<int>(1);
+        const int screenSide = std::max({e.screen().width, e.screen().height, kMinShownSide});
         cache.loading = e.pictureLoader().start(
             {[file = e.dataDir() / imageFilename] { return readPictureFile(file); }, decoder,
-             [w = width, h = height, opaque](Picture decoded) {
+             [w = width, h = height, opaque, screenSide, shrunkBy = cache.shrunkBy](Picture decoded) {
                  // The picture is the rectangle the catalogue gives, from the lower-left corner.
                  // A rectangle past the decoded image (or a size left out) would reach outside
                  // the texture: it is held to the image's own size.
                  Picture cut = decoded.lowerLeft(w > 0 ? w : decoded.width, h > 0 ? h : decoded.height);
                  if (opaque) cut.dropAlpha();
-                 return cut;
+                 // No ad is shown larger than the screen: pixels past it would only cost the
+                 // frame that first draws the picture its upload (130 ms for a 4K one).
+                 *shrunkBy = (std::max(cut.width, cut.height) + screenSide - 1) / screenSide;
+                 return cut.shrunk(*shrunkBy);
              }});
     }
     if (!cache.loading->poll()) return {};
@@ -66,7 +76,8 @@ Sprite AdInfo::make(Engine& e, CachedPicture& cache, float pixelsPerUnit, bool o
     info.name = "ad/" + imageFilename + "/" + kind + "/" + std::to_string(++serial);
     info.pixelWidth = float(pixels->width);
     info.pixelHeight = float(pixels->height);
-    info.pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+    // A shrunk picture covers the same ground as the whole one would.
+    info.pixelsPerUnit = (pixelsPerUnit > 0 ? pixelsPerUnit : 100) / float(std::max(1, *cache.shrunkBy));
     info.bitmap = true;
     info.picture = pixels;
     cache.sprite = e.sprites().add(std::move(info));

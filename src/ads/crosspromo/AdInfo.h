@@ -24,6 +24,7 @@ public:
         const SpriteRegistry* registry = nullptr;  // whose sprite it is
         std::shared_ptr<const Picture> pixels;
         std::shared_ptr<PictureLoader::Job> loading;  // the picture being read and decoded
+        std::shared_ptr<int> shrunkBy;                // set with the picture: each of its pixels is this many a side
     };
 
     CachedPicture sprite;            // for a sprite renderer, made by GetAdImage

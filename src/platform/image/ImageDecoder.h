@@ -22,6 +22,8 @@ struct Picture {
     Picture lowerLeft(int w, int h) const;
     // Alpha set to opaque everywhere, as a picture kept in RGB would be.
     void dropAlpha();
+    // Each square of factor x factor pixels averaged into one (the edges' partial squares too).
+    Picture shrunk(int factor) const;
 };
 
 // A catalogue's picture is a thumbnail or a full-screen ad, and the largest screen the game

@@ -681,6 +681,25 @@ TEST(RefreshEvent, ChangesFromManyThreadsAreNeverLost) {
 
 class Pictures : public CrossPromoTest {};
 
+// A picture larger than any screen shows is kept at about the screen's size, over the same
+// ground: the frame that first draws it uploads no more than a screen's pixels.
+TEST_F(Pictures, OneLargerThanTheScreenIsShrunkToItOverTheSameGround) {
+    writeCatalogue({{1, "Wide", "w.png", 3840, 30}, {1, "Small", "s.png", 64, 48}});
+    auto ad = ZebAdsClient::GetThumbAd(*engine);  // holds the pixels
+    const SpriteInfo wide = engine->sprites().info(ad->GetAdImage(*engine, 100));
+    EXPECT_EQ(wide.pixelWidth, 1920);
+    EXPECT_EQ(wide.pixelHeight, 15);
+    EXPECT_FLOAT_EQ(wide.widthUnits(), 38.4f);
+    EXPECT_FLOAT_EQ(wide.heightUnits(), 0.3f);
+    auto pixels = wide.picture.lock();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(std::vector<uint8_t>(pixels->rgba.begin(), pixels->rgba.begin() + 4), (std::vector<uint8_t>{0x33, 0x66, 0xcc, 255}));
+    const SpriteInfo small = engine->sprites().info(ZebAdsClient::GetThumbAd(*engine)->GetAdImage(*engine, 100));
+    EXPECT_EQ(small.pixelWidth, 64) << "one within the screen is kept whole";
+    EXPECT_FLOAT_EQ(small.pixelsPerUnit, 100);
+}
+
 TEST_F(Pictures, BothKindsAreMadeOnceAndSizedByTheCatalogue) {
     writeCatalogue({{1, "A", "a.png", 64, 48}});
     auto ad = ZebAdsClient::GetThumbAd(*engine);
