@@ -312,7 +312,8 @@ TEST_F(Runner, WithNoDisplayTheWindowBuildSaysSoAndWritesNothing) {
 TEST_F(Runner, AWindowLogsIntoTheDataFolderWithAFreshSeedAtEveryStart) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     auto seeds = [&](const std::string& extra) {
-        const std::string cmd = "timeout -s TERM 1 " + std::string(SKYPOP_BINARY) + " --scene Main --size 90x160" + extra +
+        const std::string cmd = "timeout -s TERM 1 env " + std::string(kSoftwareWindow) + " " + SKYPOP_BINARY +
+                                " --scene Main --size 90x160" + extra +
                                 " --data-dir " + (dir / "data").string() + " 2>" + (dir / "err").string();
         EXPECT_NE(std::system(cmd.c_str()), -1);
         std::vector<std::string> found;

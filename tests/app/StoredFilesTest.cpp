@@ -28,8 +28,10 @@ TEST_P(StoredFiles, APipeInTheirPlaceIsRefusedAndTheGamePlaysOn) {
     ASSERT_EQ(::mkfifo((dir / "d" / s.name).c_str(), 0644), 0);
     write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
     // Bounded, so the fault shows as a failure rather than a test that never ends; a window is
-    // closed after two seconds as a desktop closes it.
-    const std::string cmd = (window ? "timeout --preserve-status -s TERM 2 " : "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+    // closed after two seconds as a desktop closes it, and draws in software (the GL driver a
+    // display loads keeps memory that the sanitizer build would count against the game).
+    const std::string cmd = (window ? "timeout --preserve-status -s TERM 2 env " + std::string(kSoftwareWindow) + " "
+                                    : "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                             std::string(SKYPOP_BINARY) + " " + inDir(s.args) + " >" + (dir / "out").string() + " 2>" +
                             (dir / "err").string();
     const int status = std::system(cmd.c_str());

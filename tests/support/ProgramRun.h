@@ -14,6 +14,10 @@
 
 namespace sky::test {
 
+// A window of the program drawn without GL, for tests that open one under a display: the GL
+// driver keeps memory of its own that the sanitizer build would count against the game.
+inline constexpr const char* kSoftwareWindow = "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software";
+
 class ProgramRun : public ::testing::Test {
 protected:
     ProgramRun() : dir(makeTempDir()) {}
