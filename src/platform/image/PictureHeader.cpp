@@ -81,6 +81,19 @@ size_t countJpegScans(std::span<const uint8_t> b, size_t stopAfter) {
     return scans;
 }
 
+bool pngChunksEndInside(std::span<const uint8_t> b) {
+    constexpr std::array<uint8_t, 4> iend = {'I', 'E', 'N', 'D'};
+    size_t at = kPngSignature.size();
+    // Length, type, data, CRC; a length past 2^31 - 1 is no PNG's.
+    while (at + 8 <= b.size()) {
+        const uint32_t length = bigEndian(b, at, 4);
+        if (length > 0x7fffffffu || b.size() - at < 12 || b.size() - at - 12 < length) return false;
+        if (std::equal(iend.begin(), iend.end(), b.begin() + at + 4)) return true;
+        at += 12 + size_t(length);
+    }
+    return false;
+}
+
 PictureHeader readPictureHeader(std::span<const uint8_t> bytes) {
     if (bytes.empty()) throw DecodeError("the image file is empty");
     if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin()))

@@ -31,4 +31,10 @@ PictureHeader readPictureHeader(std::span<const uint8_t> bytes);
 // library, so the count is the same whichever backend decodes.
 size_t countJpegScans(std::span<const uint8_t> bytes, size_t stopAfter);
 
+// Whether a PNG's chunks, from the signature up to its IEND chunk, each lie whole inside the
+// bytes. A reader that does not check its reads (SDL_image's PNG reader) finds the bytes of the
+// last read again past the end, so a chunk that claims more than the file holds is read over
+// and over, for ever.
+bool pngChunksEndInside(std::span<const uint8_t> bytes);
+
 }  // namespace sky

@@ -11,6 +11,8 @@
 namespace sky {
 
 Picture SdlImageDecoder::decodeMeasured(std::span<const uint8_t> bytes, const PictureHeader& header) const {
+    if (header.format == PictureFormat::Png && !pngChunksEndInside(bytes))
+        throw DecodeError("the PNG's chunks run past the end of the file");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) throw DecodeError(SDL_GetError());
     // The format is the one the header was read as, so its own loader is called by name:

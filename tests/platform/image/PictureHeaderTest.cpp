@@ -98,6 +98,26 @@ TEST(PictureHeader, CountsTheScansOfAJpegUpToItsEnd) {
     EXPECT_EQ(countJpegScans(bytesOf(jpegWithScans(500)), 64), 65u);
 }
 
+TEST(PictureHeader, TellsWhetherAPngsChunksEndInsideTheFile) {
+    const std::string whole = pngOfZeros(4, 2);
+    // A fuzzer's find: a tRNS chunk claiming 232 bytes where the file has far fewer after it.
+    std::string overlong = whole.substr(0, 8 + 25);
+    overlong += std::string("\x00\x00\x00\xe8tRNS", 8) + "\x00\xff";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool inside;
+    } cases[] = {
+        {"a whole PNG", whole, true},
+        {"bytes after IEND", whole + "trailing", true},
+        {"the header alone", pngHeaderOnly(4, 2), false},
+        {"cut inside the last chunk", whole.substr(0, whole.size() - 3), false},
+        {"a chunk longer than the file", overlong, false},
+        {"a length past 2^31", whole.substr(0, 33) + std::string("\xff\xff\xff\xf0IDAT", 8), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pngChunksEndInside(bytesOf(c.bytes)), c.inside) << c.name;
+}
+
 // Stands in for any backend: it only counts what reaches it.
 class CountingDecoder : public ImageDecoder {
 public:
