@@ -259,6 +259,11 @@ TEST_P(KilledInstall, TheNextStartHasOneWholeCatalogueAndNoWorkingFolders) {
         }
     }
     ASSERT_TRUE(hit) << "the stage was never seen";
+    // A loaded machine may let the copy run on past the stage before the kill lands: an unpack
+    // that got as far as recording its set is whole, and the next start finishes it.
+    bool recorded = false;
+    for (const auto& e : fs::directory_iterator(data()))
+        if (e.path().filename().string().starts_with("Ads.staging.") && fs::exists(e.path() / "Ads.files")) recorded = true;
 
     // The next start, against a service that has nothing.
     server.answer(404, "");
@@ -267,7 +272,7 @@ TEST_P(KilledInstall, TheNextStartHasOneWholeCatalogueAndNoWorkingFolders) {
         const std::string name = e.path().filename().string();
         EXPECT_FALSE(name.starts_with("Ads.staging") || name.starts_with("Ads.old") || name.ends_with(".part")) << name;
     }
-    const std::string app = GetParam() == Stage::Unpacking ? "Old" : "New";
+    const std::string app = GetParam() == Stage::Unpacking && !recorded ? "Old" : "New";
     EXPECT_NE(readAll(data() / "Ads.json").find("\"" + app + "\""), std::string::npos) << readAll(data() / "Ads.json");
     for (int i = 0; i < 180; ++i) EXPECT_EQ(readAll(data() / numbered("p", i)), app) << i;
     EXPECT_EQ(fs::exists(data() / "oldonly"), app == "Old");

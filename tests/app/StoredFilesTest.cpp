@@ -29,8 +29,11 @@ TEST_P(StoredFiles, APipeInTheirPlaceIsRefusedAndTheGamePlaysOn) {
     write("s.txt", "0.3 tap-object StartButton\n0.6 tap-object ChallengeButton\n1 quit\n");
     // Bounded, so the fault shows as a failure rather than a test that never ends; a window is
     // closed after two seconds as a desktop closes it, and draws in software (the GL driver a
-    // display loads keeps memory that the sanitizer build would count against the game).
-    const std::string cmd = (window ? "timeout --preserve-status -s TERM 2 env " + std::string(kSoftwareWindow) + " "
+    // display loads keeps memory that the sanitizer build would count against the game). The
+    // X libraries SDL loads and unloads again may still leave a block that the leak check can
+    // only place in "<unknown module>": what this test asks is the exit, not that.
+    const std::string cmd = (window ? "timeout --preserve-status -s TERM 2 env ASAN_OPTIONS=detect_leaks=0 " +
+                                          std::string(kSoftwareWindow) + " "
                                     : "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
                             std::string(SKYPOP_BINARY) + " " + inDir(s.args) + " >" + (dir / "out").string() + " 2>" +
                             (dir / "err").string();

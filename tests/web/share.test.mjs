@@ -93,7 +93,9 @@ test('without the Web Share API the picture is downloaded and the words copied',
   });
   assert.equal(await page.evaluate(() => 'share' in navigator || 'canShare' in navigator), false);
   await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
-  const downloaded = page.waitForEvent('download');
+  // Asked for before the game is played to its end, which on a busy machine takes longer than
+  // the default half a minute.
+  const downloaded = page.waitForEvent('download', { timeout: 120000 });
   await shareThroughGate(page);
   const download = await downloaded;
   assert.match(download.suggestedFilename(), /^skypop-\d{4}-\d\d-\d\d-\d{6}\.png$/);
