@@ -51,7 +51,8 @@ test('a second tab plays only once it has taken over, with the best score, the m
   await second.close();
   const third = await openGame(browser.context, service.origin);
   const kept = (await state(third)).settings;
-  assert.equal(kept.MaxScore, best);
+  // The second's own game may have raised it (a tap on its way to the music button can pop one).
+  assert.ok(kept.MaxScore >= best, `best ${best}, then ${kept.MaxScore}`);
   assert.equal(kept.MusicState, 0, 'the second tab\'s music choice, not the stopped first\'s');
   for (const page of [first, second, third]) assert.deepEqual(page.problems, []);
   await browser.close();
