@@ -20,7 +20,9 @@ test('a second tab plays only once it has taken over, with the best score, the m
   await waitFor('the offer to play here', () => shown(second, '#elsewhere'));
   assert.equal(await second.evaluate(() => performance.getEntriesByName('skypop-first-frame').length), 0);
 
+  // Back to the first, which must be showing again to play (a hidden tab gets no frames).
   await first.bringToFront();
+  await waitFor('the first tab shown', () => first.evaluate(() => document.visibilityState === 'visible'));
   await tap(first, 'StartButton');
   await tap(first, 'EasyButton');
   await tap(first, 'HTP');
