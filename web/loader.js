@@ -166,6 +166,7 @@
       skypopProblem: problem,
       skypopElsewhere: offerToPlayHere,
       skypopHandedOver: handedOver,
+      skypopPlayingHere: function () { elsewhere.hidden = true; },
       onRuntimeInitialized: function () { gameRunning = true; loading.hidden = true; canvas.focus(); }
     };
     var script = document.createElement('script');

@@ -1,6 +1,6 @@
 // The game in a real browser: Debian's Chromium, headless, with a phone's touch screen, the
 // built site and the demo catalogue served from one origin by the reference ad service.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,6 +15,11 @@ before(async () => {
   // Nothing leaves the machine: an app's page opened from an ad is answered here.
   await browser.context.route((url) => !url.href.startsWith(service.origin), (route) =>
     route.fulfill({ status: 200, contentType: 'text/html', body: '<title>app page</title>' }));
+});
+// A test that failed half-way leaves its page open: that page would own the saved game, and
+// every later one would wait to take it over.
+afterEach(async () => {
+  for (const page of browser?.context.pages() ?? []) await page.close();
 });
 after(async () => {
   await browser?.close();

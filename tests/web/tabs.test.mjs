@@ -20,7 +20,9 @@ test('a second tab plays only once it has taken over, with the best score, the m
   await waitFor('the offer to play here', () => shown(second, '#elsewhere'));
   assert.equal(await second.evaluate(() => performance.getEntriesByName('skypop-first-frame').length), 0);
 
+  // Back to the first, which must be showing again to play (a hidden tab gets no frames).
   await first.bringToFront();
+  await waitFor('the first tab shown', () => first.evaluate(() => document.visibilityState === 'visible'));
   await tap(first, 'StartButton');
   await tap(first, 'EasyButton');
   await tap(first, 'HTP');
@@ -51,7 +53,8 @@ test('a second tab plays only once it has taken over, with the best score, the m
   await second.close();
   const third = await openGame(browser.context, service.origin);
   const kept = (await state(third)).settings;
-  assert.equal(kept.MaxScore, best);
+  // The second's own game may have raised it (a tap on its way to the music button can pop one).
+  assert.ok(kept.MaxScore >= best, `best ${best}, then ${kept.MaxScore}`);
   assert.equal(kept.MusicState, 0, 'the second tab\'s music choice, not the stopped first\'s');
   for (const page of [first, second, third]) assert.deepEqual(page.problems, []);
   await browser.close();

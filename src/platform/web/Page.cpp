@@ -85,23 +85,27 @@ EM_JS(void, mountPersistent, (const char* folder), {
     };
     if (typeof navigator != 'object' || !navigator.locks || typeof BroadcastChannel != 'function') return mount();
     var name = 'skypop folder ' + root, channel = new BroadcastChannel(name);
+    var asking = null, offer = null;
     var own = function(lock) {
+        clearTimeout(offer);
+        clearInterval(asking);
+        if (Module['skypopPlayingHere']) Module['skypopPlayingHere']();
         return new Promise(function(release) {
             Module['skypopRelease'] = release;
             channel.onmessage = function(e) { if (e.data == 'take-over') Module['_skypopHandOver'](); };
             mount();
         });
     };
-    navigator.locks.request(name, {ifAvailable: true}, function(lock) {
-        if (lock) return own(lock);
-        // Held elsewhere. The request to hand over goes out again until this tab holds the
-        // lock: a tab that took it meanwhile from the one first asked hears it too.
+    // A tab just closed or reloaded may hold the lock a moment longer: the offer comes only if
+    // the lock stays taken. Asked to, the request to hand over goes out again until this tab
+    // holds the lock, so a tab that took it meanwhile from the one first asked hears it too.
+    offer = setTimeout(function() {
         Module['skypopElsewhere'](function() {
-            var asking = setInterval(function() { channel.postMessage('take-over'); }, 2000);
-            navigator.locks.request(name, function(lock) { clearInterval(asking); return own(lock); });
+            asking = setInterval(function() { channel.postMessage('take-over'); }, 2000);
             channel.postMessage('take-over');
         });
-    }).catch(mount);
+    }, 1500);
+    navigator.locks.request(name, own).catch(function() { clearTimeout(offer); mount(); });
 });
 
 // After the game has saved and written everything back: once the browser has it, this tab
