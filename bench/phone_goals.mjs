@@ -149,9 +149,13 @@ async function measure(origin, device) {
     out.heap = (await page.evaluate(() => Module.HEAP8.length)) / 2 ** 20;
     await page.close();
 
-    // The still title, slow phone: busy share and frames drawn.
+    // The title, slow phone: busy share and frames drawn while its clouds drift, then once it
+    // has come to rest (15 s of the game's clock without a touch, which 4x stretches to about 30 s).
     page = await open(b.context, url, { cpu: 4 });
     await page.waitForTimeout(1000);
+    const moving = await watch(page);
+    out.movingBusy = 100 * moving.busyShare;
+    await page.waitForTimeout(Math.max(0, 30000 - 1000 - moving.wall * 1000));
     const still = await watch(page);
     out.stillBusy = 100 * still.busyShare;
     out.stillDrawn = still.drawnPerSecond;
@@ -210,6 +214,7 @@ const figures = [
   ['"MM:" lines a second in play', 'mmPerSecond', 1, (v) => v === 0, '0 (once per button)'],
   ['play frames drawn a second, CPU 1x', 'playFps', 1, (v) => v >= 57, '60'],
   ['frame callback p95 ms, play, CPU 4x', 'slowP95', 1, (v) => v <= 8, '<= 8'],
+  ['title while its clouds drift: game\'s share of main thread %, CPU 4x', 'movingBusy', 1, () => true, '(shown)'],
   ['still title: game\'s share of main thread %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],
   ['still title frames drawn a second', 'stillDrawn', 1, (v) => v <= 1, 'none new: ~0'],
   ['first frame ms, repeat visit', 'repeatVisit', 0, (v) => v <= 1500, '<= 1500'],
