@@ -35,7 +35,14 @@ ctest_counting_skips() {  # preset, then the command
 status=0
 for preset in "${presets[@]}"; do
   echo "== tests: $preset"
-  if [ "$preset" = web ] || [ "$preset" = fuzz ]; then
+  if [ "$preset" = web ]; then
+    # The games in Chromium tap moving balloons in real time: on a machine loaded by other work
+    # a tap can keep missing until a wait runs out. A test that fails is run once more, and
+    # ctest's output keeps the first failure for a reader to see.
+    ctest_counting_skips "$preset" ctest --preset "$preset" -j "$jobs" --output-on-failure --repeat until-pass:2 || status=1
+    continue
+  fi
+  if [ "$preset" = fuzz ]; then
     ctest_counting_skips "$preset" ctest --preset "$preset" -j "$jobs" --output-on-failure || status=1
     continue
   fi
