@@ -156,12 +156,31 @@ export const kept = (page) => waitFor('the service worker to keep the game', () 
 
 // Taps balloons in a game under way until one pops. A balloon moves between the question and
 // the touch, so it taps again until one is caught; an interstitial over the game (an earlier
-// page's close counts as a quit) is closed first.
+// page's close counts as a quit) is closed first. A balloon that has just come in may stand
+// behind the pause or music button, which takes the touch: those are passed over, and a game
+// paused all the same is resumed.
 export async function popABalloon(page) {
   const before = (await state(page)).game.score;
+  const buttons = async () => {
+    const boxes = [];
+    for (const name of ['PauseButton', 'MusicButton']) {
+      const points = await where(page, name), sizes = await hitSizes(page, name);
+      points.forEach(([x, y], i) => boxes.push([x, y, sizes[i][0] / 2, sizes[i][1] / 2]));
+    }
+    return boxes;
+  };
   await waitFor('a balloon to pop', async () => {
     const close = await where(page, 'CloseInterstitialButton');
-    for (const [x, y] of close.length ? close : await where(page, 'balloon')) await page.touchscreen.tap(x, y);
+    const resume = (await state(page)).gameState === 'Paused' ? await where(page, 'ResumeButton') : [];
+    if (close.length || resume.length) {
+      for (const [x, y] of close.length ? close : resume) await page.touchscreen.tap(x, y);
+    } else {
+      const covered = await buttons();
+      for (const [x, y] of await where(page, 'balloon')) {
+        if (covered.some(([bx, by, hw, hh]) => Math.abs(x - bx) <= hw && Math.abs(y - by) <= hh)) continue;
+        await page.touchscreen.tap(x, y);
+      }
+    }
     return (await state(page)).game.score > before;
   }, 2 * patience);
 }
