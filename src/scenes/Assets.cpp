@@ -18,9 +18,11 @@ struct SpriteDef {
 // name (file name without .svg), source size in pixels, pixels per world unit
 constexpr SpriteDef kSprites[] = {
     // The sky fills the screen and more (a phone upright shows a quarter of it): at a phone's
-    // 2.6 pixels per dp it was ten million pixels, a second of a slow phone's start-up for
-    // gradients and soft clouds that look the same at one pixel per dp, smoothly scaled.
-    {"sky", 1708, 960, 96, 1},
+    // 2.6 pixels per dp it was ten million pixels, a second of a slow phone's start-up, for
+    // gradients and soft clouds behind everything. Three pixels for every four dp, smoothly
+    // scaled, only soften the rims of its sun and clouds a little; a tablet starts 0.2 s
+    // sooner than at one pixel per dp.
+    {"sky", 1708, 960, 96, 0.75f},
     {"balloon_star", 100, 150, 100},     {"balloon_dots", 100, 150, 100},      {"balloon_stripes", 100, 150, 100},
     {"balloon_heart", 100, 150, 100},    {"balloon_moon", 100, 150, 100},      {"balloon_flower", 100, 150, 100},
     {"balloon_tenplus", 100, 150, 100},  {"balloon_multiplier", 100, 150, 100}, {"balloon_bomb", 100, 150, 100},
