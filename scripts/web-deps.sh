@@ -152,7 +152,10 @@ src() { find "$S" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
 # their test programs under Node, whose built-in fetch would shadow emscripten's file loading.
 export NODE_PATH=/usr/share/nodejs
 export NODE_OPTIONS=--no-experimental-fetch
-cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+# The C libraries are built for size (-Oz), as the game is: a phone downloads all of them before
+# the first frame.
+cflags="-Oz -DNDEBUG"
+cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$cflags" -DBUILD_SHARED_LIBS=OFF
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch"
   "-DCMAKE_INSTALL_PREFIX=$P" "-DCMAKE_FIND_ROOT_PATH=$P" "-DCMAKE_PREFIX_PATH=$P")
 
@@ -169,7 +172,7 @@ step() {
 
 zlib() {
   local t0; t0=$(date +%s)
-  (cd "$(src 'zlib-*')" && emconfigure ./configure --static --prefix="$P" && emmake make -j "$jobs" libz.a && emmake make install-libs \
+  (cd "$(src 'zlib-*')" && CFLAGS=$cflags emconfigure ./configure --static --prefix="$P" && emmake make -j "$jobs" libz.a && emmake make install-libs \
     && cp zlib.h zconf.h "$P/include/") >"$L/zlib.log" 2>&1 || { say "zlib failed"; tail -30 "$L/zlib.log" >&2; return 1; }
   say "zlib: $(($(date +%s) - t0)) s"
 }
@@ -180,7 +183,7 @@ sqlite() {
   local t0; t0=$(date +%s)
   mkdir -p "$B/sqlite"
   (cd "$B/sqlite" && "$(src 'sqlite3-*')/configure" && make sqlite3.c \
-    && emcc -O2 -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \
+    && emcc $cflags -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \
     && emar rcs "$P/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$P/include/") >"$L/sqlite.log" 2>&1 \
     || { say "sqlite failed"; tail -30 "$L/sqlite.log" >&2; return 1; }
   say "sqlite: $(($(date +%s) - t0)) s"
