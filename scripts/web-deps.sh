@@ -178,12 +178,19 @@ zlib() {
 }
 
 # SQLite's source tree makes its one-file amalgamation with a host configure and tclsh; the
-# browser has one thread and no loadable extensions.
+# browser has one thread and no loadable extensions. Left out besides, none of which the settings
+# file uses (it keeps its journal modes, WAL included, its integrity check and table_info): the
+# options SQLite names as safe to leave out of the amalgamation, that change neither the SQL it
+# parses nor the file it writes.
+sqlite_omit=(-DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DEPRECATED
+  -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_JSON -DSQLITE_OMIT_COMPLETE
+  -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_INCRBLOB
+  -DSQLITE_OMIT_DESERIALIZE)
 sqlite() {
   local t0; t0=$(date +%s)
   mkdir -p "$B/sqlite"
   (cd "$B/sqlite" && "$(src 'sqlite3-*')/configure" && make sqlite3.c \
-    && emcc $cflags -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \
+    && emcc $cflags -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 "${sqlite_omit[@]}" \
     && emar rcs "$P/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$P/include/") >"$L/sqlite.log" 2>&1 \
     || { say "sqlite failed"; tail -30 "$L/sqlite.log" >&2; return 1; }
   say "sqlite: $(($(date +%s) - t0)) s"
