@@ -196,7 +196,12 @@ sqlite() {
   say "sqlite: $(($(date +%s) - t0)) s"
 }
 
-sdl2() { step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF; }
+# Of SDL, the game uses video with both renderers, audio, events with touch, the clipboard and
+# opening a link: no joystick, game controller, haptic, HID, sensor, battery or disk-audio code.
+sdl2() {
+  step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DISKAUDIO=OFF
+}
 image() {
   step image "$(src 'libsdl2-image-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
     -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON
