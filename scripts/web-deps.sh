@@ -212,9 +212,21 @@ mixer() {
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS= -DSDL2MIXER_WAVE=ON
 }
+# FreeType for the one TrueType font the game draws with: its TrueType driver with the font's own
+# hinting (SDL_ttf's normal hinting never calls on the auto-hinter for a hinted font),
+# the SFNT tables and the anti-aliased renderer, and none of the other font formats, compressed
+# fonts, variable fonts, colour or SVG glyphs.
 freetype() {
-  step freetype "$(src 'freetype-*')" -DFT_REQUIRE_ZLIB=ON "-DZLIB_LIBRARY=$P/lib/libz.a" "-DZLIB_INCLUDE_DIR=$P/include" \
-    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  local dir; dir=$(src 'freetype-*')
+  cat >"$dir/include/freetype/config/ftmodule.h" <<'EOF2'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF2
+  sed -i -E 's@^#define (FT_CONFIG_OPTION_USE_ZLIB|FT_CONFIG_OPTION_USE_LZW|FT_CONFIG_OPTION_POSTSCRIPT_NAMES|FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|FT_CONFIG_OPTION_MAC_FONTS|FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK|FT_CONFIG_OPTION_INCREMENTAL|FT_CONFIG_OPTION_SVG|TT_CONFIG_OPTION_COLOR_LAYERS|TT_CONFIG_OPTION_POSTSCRIPT_NAMES|TT_CONFIG_OPTION_GX_VAR_SUPPORT|TT_CONFIG_OPTION_BDF)$@/* & */@' \
+    "$dir/include/freetype/config/ftoption.h"
+  step freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON
 }
 ttf() {
   step ttf "$(src 'libsdl2-ttf-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
