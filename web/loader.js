@@ -132,6 +132,11 @@
     }).catch(function () {});
   }
 
+  // Only once the game has started: a worker installed on the first visit fetches every file
+  // of the game for its cache, and while the page still loaded them that was a second download
+  // of the same bytes over the same slow line. Once the page has them, the browser's own cache
+  // answers the worker's check (where the host says the files have not changed) and the
+  // first frame waits for nothing.
   function keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(function (e) {
@@ -142,7 +147,6 @@
   // The program, its art and its script all load at once; the script runs once the other two
   // are in, from the copy its early request left with the browser.
   takeOver().then(function () {
-    keepForOffline();
     var early = document.createElement('link');
     early.rel = 'preload';
     early.as = 'script';
@@ -167,7 +171,12 @@
       skypopElsewhere: offerToPlayHere,
       skypopHandedOver: handedOver,
       skypopPlayingHere: function () { elsewhere.hidden = true; },
-      onRuntimeInitialized: function () { gameRunning = true; loading.hidden = true; canvas.focus(); }
+      onRuntimeInitialized: function () {
+        gameRunning = true;
+        loading.hidden = true;
+        canvas.focus();
+        keepForOffline();
+      }
     };
     var script = document.createElement('script');
     script.src = 'skypop.js';
