@@ -144,14 +144,9 @@
     });
   }
 
-  // The program, its art and its script all load at once; the script runs once the other two
-  // are in, from the copy its early request left with the browser.
+  // The program, its art and its script all load at once (the page asked for them early); the
+  // script runs once the other two are in, from the copy its early request left with the browser.
   takeOver().then(function () {
-    var early = document.createElement('link');
-    early.rel = 'preload';
-    early.as = 'script';
-    early.href = 'skypop.js';
-    document.head.appendChild(early);
     return Promise.all([compileProgram(), get('skypop.data').then(function (r) { return read('skypop.data', r, true); })]);
   }).then(function (files) {
     var program = files[0];
