@@ -26,13 +26,16 @@ skypop_web_library(SQLite::SQLite3 libsqlite3.a)
 skypop_web_library(nlohmann_json::nlohmann_json)
 skypop_web_library(benchmark::benchmark libbenchmark.a)
 
-# Without -fexceptions at both ends the first throw aborts. The browser runs everything on its
-# main thread: no pthreads.
-add_compile_options(-fexceptions)
+# Without exceptions at both ends the first throw aborts. WebAssembly's own exceptions, not
+# emscripten's JavaScript ones: those send every call that may throw out through a JavaScript
+# trampoline and back, which costs time at each call and bytes in both files. Every browser
+# that runs the game's WebAssembly has them (Chrome 95, Firefox 100, Safari 15.2), as has Node.
+# The browser runs everything on its main thread: no pthreads.
+add_compile_options(-fwasm-exceptions)
 # Its clang warns at every coroutine that std::experimental's will go; that is the only home
 # its library (libc++ 13) has for them (src/platform/time/Routine.h).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 # Sources of the desktop's backends, whose browser counterparts sit in src/platform/web/.
 set(SKYPOP_OTHER_PLATFORM "/src/platform/net/HttpRequest\\.cpp$" "/src/platform/storage/RunningProgram\\.cpp$"

@@ -32,10 +32,17 @@ file(REMOVE ${SITE}.maskable.svg)
 
 # NAME.gz beside each big file, for a host that sends it as it is to a browser that takes gzip
 # (nginx's gzip_static): the program and the art shrink to a quarter to a half, at no cost per
-# request. No name or time in them (-n), so the same build gives the same bytes.
-find_program(GZIP gzip REQUIRED)
+# request. Made by zopfli, whose gzip any browser reads and which takes seconds where gzip -9
+# takes a moment, for a copy 4% smaller, downloaded by every phone; it writes no name or time,
+# so the same build gives the same bytes.
+# NAME.br beside it the same way for a browser that takes brotli, which every current one does:
+# a fifth smaller again (nginx's brotli_static, Debian's libnginx-mod-http-brotli-static). Its
+# largest window (24), which the format's every decoder takes.
+find_program(ZOPFLI zopfli REQUIRED)
+find_program(BROTLI brotli REQUIRED)
 foreach(name skypop.wasm skypop.data skypop.js)
-  execute_process(COMMAND ${GZIP} -9nc ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${ZOPFLI} -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${BROTLI} -q 11 -w 24 -c ${SITE}/${name} OUTPUT_FILE ${SITE}/${name}.br COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
 # Everything the game needs to start with no network, each with its hash; the version follows

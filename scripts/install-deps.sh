@@ -4,22 +4,22 @@
 #   scripts/install-deps.sh --test   that, and what the tests and benchmarks add
 set -euo pipefail
 # Compilers and libraries, the fonts the game draws its text with, the icon's drawing at build
-# time (rsvg-convert), the web site's font cut to the game's characters (pyftsubset), and
-# Python for the demo ad service that play.sh starts.
+# time (rsvg-convert), the web site's font cut to the game's characters (pyftsubset), its
+# precompressed copies (zopfli, brotli), and Python for the demo ad service that play.sh starts.
 play=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libsqlite3-dev
   fonts-dejavu-core fonts-droid-fallback fonts-symbola
-  librsvg2-bin fonttools ca-certificates python3)
+  librsvg2-bin fonttools zopfli brotli ca-certificates python3)
 # The clang build (Debian's own version of clang) and its sanitizer runtimes, the test and benchmark libraries, a virtual
 # display and what drives it, the reference programs of the benchmarks, the tools that check
-# the package and the desktop files, and nginx with a load generator (the site and catalogues
-# served as in production).
+# the package and the desktop files, and nginx with its brotli_static module and a load
+# generator (the site and catalogues served as in production).
 test=(clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libsdl2-tests unzip time
   dpkg-dev desktop-file-utils appstream lintian
-  nginx wrk chromium)
+  nginx libnginx-mod-http-brotli-static wrk chromium)
 packages=("${play[@]}")
 case ${1:-} in
   --test) packages+=("${test[@]}") ;;

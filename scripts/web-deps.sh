@@ -152,7 +152,10 @@ src() { find "$S" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
 # their test programs under Node, whose built-in fetch would shadow emscripten's file loading.
 export NODE_PATH=/usr/share/nodejs
 export NODE_OPTIONS=--no-experimental-fetch
-cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+# The C libraries are built for size (-Oz), as the game is: a phone downloads all of them before
+# the first frame.
+cflags="-Oz -DNDEBUG"
+cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$cflags" -DBUILD_SHARED_LIBS=OFF
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch"
   "-DCMAKE_INSTALL_PREFIX=$P" "-DCMAKE_FIND_ROOT_PATH=$P" "-DCMAKE_PREFIX_PATH=$P")
 
@@ -169,37 +172,61 @@ step() {
 
 zlib() {
   local t0; t0=$(date +%s)
-  (cd "$(src 'zlib-*')" && emconfigure ./configure --static --prefix="$P" && emmake make -j "$jobs" libz.a && emmake make install-libs \
+  (cd "$(src 'zlib-*')" && CFLAGS=$cflags emconfigure ./configure --static --prefix="$P" && emmake make -j "$jobs" libz.a && emmake make install-libs \
     && cp zlib.h zconf.h "$P/include/") >"$L/zlib.log" 2>&1 || { say "zlib failed"; tail -30 "$L/zlib.log" >&2; return 1; }
   say "zlib: $(($(date +%s) - t0)) s"
 }
 
 # SQLite's source tree makes its one-file amalgamation with a host configure and tclsh; the
-# browser has one thread and no loadable extensions.
+# browser has one thread and no loadable extensions. Left out besides, none of which the settings
+# file uses (it keeps its journal modes, WAL included, its integrity check and table_info): the
+# options SQLite names as safe to leave out of the amalgamation, that change neither the SQL it
+# parses nor the file it writes.
+sqlite_omit=(-DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DEPRECATED
+  -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_JSON -DSQLITE_OMIT_COMPLETE
+  -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_INCRBLOB
+  -DSQLITE_OMIT_DESERIALIZE)
 sqlite() {
   local t0; t0=$(date +%s)
   mkdir -p "$B/sqlite"
   (cd "$B/sqlite" && "$(src 'sqlite3-*')/configure" && make sqlite3.c \
-    && emcc -O2 -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \
+    && emcc $cflags -c sqlite3.c -o sqlite3.o -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 "${sqlite_omit[@]}" \
     && emar rcs "$P/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$P/include/") >"$L/sqlite.log" 2>&1 \
     || { say "sqlite failed"; tail -30 "$L/sqlite.log" >&2; return 1; }
   say "sqlite: $(($(date +%s) - t0)) s"
 }
 
-sdl2() { step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF; }
+# Of SDL, the game uses video with both renderers, audio, events with touch, the clipboard and
+# opening a link: no joystick, game controller, haptic, HID, sensor, battery or disk-audio code.
+sdl2() {
+  step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DISKAUDIO=OFF
+}
 image() {
   step image "$(src 'libsdl2-image-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
     -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON
 }
+# The game's sounds and music are WAV that it synthesises itself: no other decoder.
 mixer() {
   step mixer "$(src 'libsdl2-mixer-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
-    -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_FLAC_DRFLAC=ON \
-    -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB \
-    -DSDL2MIXER_WAVE=ON
+    -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
+    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS= -DSDL2MIXER_WAVE=ON
 }
+# FreeType for the one TrueType font the game draws with: its TrueType driver with the font's own
+# hinting (SDL_ttf's normal hinting never calls on the auto-hinter for a hinted font),
+# the SFNT tables and the anti-aliased renderer, and none of the other font formats, compressed
+# fonts, variable fonts, colour or SVG glyphs.
 freetype() {
-  step freetype "$(src 'freetype-*')" -DFT_REQUIRE_ZLIB=ON "-DZLIB_LIBRARY=$P/lib/libz.a" "-DZLIB_INCLUDE_DIR=$P/include" \
-    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  local dir; dir=$(src 'freetype-*')
+  cat >"$dir/include/freetype/config/ftmodule.h" <<'EOF2'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF2
+  sed -i -E 's@^#define (FT_CONFIG_OPTION_USE_ZLIB|FT_CONFIG_OPTION_USE_LZW|FT_CONFIG_OPTION_POSTSCRIPT_NAMES|FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|FT_CONFIG_OPTION_MAC_FONTS|FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK|FT_CONFIG_OPTION_INCREMENTAL|FT_CONFIG_OPTION_SVG|TT_CONFIG_OPTION_COLOR_LAYERS|TT_CONFIG_OPTION_POSTSCRIPT_NAMES|TT_CONFIG_OPTION_GX_VAR_SUPPORT|TT_CONFIG_OPTION_BDF)$@/* & */@' \
+    "$dir/include/freetype/config/ftoption.h"
+  step freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON
 }
 ttf() {
   step ttf "$(src 'libsdl2-ttf-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \

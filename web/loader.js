@@ -132,6 +132,11 @@
     }).catch(function () {});
   }
 
+  // Only once the game has started: a worker installed on the first visit fetches every file
+  // of the game for its cache, and while the page still loaded them that was a second download
+  // of the same bytes over the same slow line. Once the page has them, the browser's own cache
+  // answers the worker's check (where the host says the files have not changed) and the
+  // first frame waits for nothing.
   function keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(function (e) {
@@ -139,11 +144,9 @@
     });
   }
 
-  // The program, its art and its script all load at once, asked for by the page itself
-  // (index.html); the script runs once the other two are in, from the copy its early request
-  // left with the browser.
+  // The program, its art and its script all load at once (the page asked for them early); the
+  // script runs once the other two are in, from the copy its early request left with the browser.
   takeOver().then(function () {
-    keepForOffline();
     return Promise.all([compileProgram(), get('skypop.data').then(function (r) { return read('skypop.data', r, true); })]);
   }).then(function (files) {
     var program = files[0];
@@ -163,7 +166,12 @@
       skypopElsewhere: offerToPlayHere,
       skypopHandedOver: handedOver,
       skypopPlayingHere: function () { elsewhere.hidden = true; },
-      onRuntimeInitialized: function () { gameRunning = true; loading.hidden = true; canvas.focus(); }
+      onRuntimeInitialized: function () {
+        gameRunning = true;
+        loading.hidden = true;
+        canvas.focus();
+        keepForOffline();
+      }
     };
     var script = document.createElement('script');
     script.src = 'skypop.js';

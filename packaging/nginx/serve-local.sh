@@ -17,8 +17,10 @@ user=""
 [ "$(id -u)" -ne 0 ] || user="user nobody nogroup;"
 sed -e "s|listen 80;|listen 127.0.0.1:$port;|" -e "s|/srv/skypop/site|$site|" -e "s|/srv/skypop/catalogues|$catalogues|" \
     "$here/skypop.conf" >"$work/skypop.conf"
+# The one module skypop.conf needs beyond nginx's own (brotli_static), from Debian's package.
 cat >"$work/nginx.conf" <<EOF
 $user
+load_module /usr/lib/nginx/modules/ngx_http_brotli_static_module.so;
 daemon off;
 worker_processes ${NGINX_WORKERS:-auto};
 pid $work/nginx.pid;

@@ -16,7 +16,7 @@ import { request } from 'node:http';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { gunzipSync } from 'node:zlib';
+import { gunzipSync, brotliDecompressSync } from 'node:zlib';
 import { root, launch, openGame, firstFrame, state, where, tap, waitFor, kept } from '../web/browser.mjs';
 
 const built = process.env.SKYPOP_SITE || join(root, 'build/web/site');
@@ -100,8 +100,9 @@ const site = await startNginx('site-nginx');
 const ads = await startNginx('ads-nginx');
 after(async () => { await site.stop(); await ads.stop(); });
 
-test('each big file has a gzip copy beside it that the same build makes again byte for byte', () => {
+test('each big file has a gzip and a brotli copy beside it that the same build makes again byte for byte', () => {
   for (const name of big) {
+    assert.deepEqual(brotliDecompressSync(readFileSync(join(built, name + '.br'))), readFileSync(join(built, name)), name);
     const gz = readFileSync(join(built, name + '.gz'));
     assert.deepEqual(gunzipSync(gz), readFileSync(join(built, name)), name);
     // No file name (flag byte) and no time: nothing of the moment it was made.
@@ -145,6 +146,14 @@ test('nginx sends the built site with its types, cache rules and precompressed c
     } else {
       assert.deepEqual(zipped.headers['content-encoding'] ? gunzipSync(zipped.body) : zipped.body, file, path);
     }
+    // A browser that takes both gets the brotli copy of a big file.
+    const both = await get(site.origin, path, 'gzip, deflate, br');
+    assert.equal(both.headers['content-type'], type, path);
+    if (big.includes(name)) {
+      assert.equal(both.headers['content-encoding'], 'br', path);
+      assert.equal(both.headers.vary, 'Accept-Encoding', path);
+      assert.deepEqual(both.body, readFileSync(join(built, name + '.br')), path);
+    }
   }
 });
 
@@ -158,7 +167,7 @@ test('in Chromium: the game from one nginx, thumbnails from the other, and a sta
     // The program came compressed and with the type a browser compiles it by.
     const wasm = answers.get('/skypop.wasm');
     assert.equal(wasm.headers()['content-type'], 'application/wasm');
-    assert.equal(wasm.headers()['content-encoding'], 'gzip');
+    assert.equal(wasm.headers()['content-encoding'], 'br');
 
     // The catalogue, from the other origin: only its CORS header lets the page read it.
     await waitFor('thumbnails of the catalogue', async () => {

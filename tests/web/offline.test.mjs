@@ -157,9 +157,8 @@ test('a new version takes over at the next start and the old cache goes; a broke
 
     // A third version whose program is cut short on the host, as by an upload under way.
     copy.rebuild((web) => appendFileSync(join(web, 'style.css'), '/* third */\n'));
-    // The compressed copy a host sends in its place is cut short too.
-    truncateSync(join(copy.site, 'skypop.wasm'), 1000);
-    truncateSync(join(copy.site, 'skypop.wasm.gz'), 1000);
+    // The compressed copies a host sends in its place are cut short too.
+    for (const name of ['skypop.wasm', 'skypop.wasm.gz', 'skypop.wasm.br']) truncateSync(join(copy.site, name), 1000);
     await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update().catch(() => {});

@@ -60,11 +60,14 @@ class Handler(BaseHTTPRequestHandler):
         if name.startswith("..") or not os.path.isfile(file):
             return self.answer(404, b"no such file\n", "text/plain")
         kind = mimetypes.guess_type(name)[0] or "application/octet-stream"
-        # As nginx's gzip_static: the build's NAME.gz goes in place of NAME to a browser that
-        # takes gzip, so a page served from here travels as it would from the real host.
-        if "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(file + ".gz"):
-            with open(file + ".gz", "rb") as f:
-                return self.answer(200, f.read(), kind, "gzip")
+        # As nginx's brotli_static and gzip_static: the build's NAME.br, else its NAME.gz, goes in
+        # place of NAME to a browser that takes that encoding, so a page served from here
+        # travels as it would from the real host.
+        takes = {e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")}
+        for encoding, suffix in (("br", ".br"), ("gzip", ".gz")):
+            if encoding in takes and os.path.isfile(file + suffix):
+                with open(file + suffix, "rb") as f:
+                    return self.answer(200, f.read(), kind, encoding)
         with open(file, "rb") as f:
             self.answer(200, f.read(), kind)
 
