@@ -47,12 +47,12 @@ void blendSpan(const uint32_t* s, uint32_t* d, int n) {
 
 }  // namespace
 
-AlphaSpans::AlphaSpans(const uint32_t* argb, int width, int height, int pitch)
-    : width_(std::clamp(width, 0, 0xFFFF)), height_(std::max(height, 0)) {
+AlphaSpans::AlphaSpans(const uint32_t* pixels, int width, int height, int pitch, bool view)
+    : width_(std::clamp(width, 0, 0xFFFF)), height_(std::max(height, 0)), view_(view ? pixels : nullptr), viewPitch_(pitch) {
     rowStart_.reserve(size_t(height_) + 1);
     for (int y = 0; y < height_; ++y) {
         rowStart_.push_back(uint32_t(spans_.size()));
-        const uint32_t* row = argb + std::ptrdiff_t(y) * pitch;
+        const uint32_t* row = pixels + std::ptrdiff_t(y) * pitch;
         int taken = 0;  // where the last span ended
         for (int x = 0; x < width_;) {
             const uint32_t a = row[x] >> 24;
@@ -70,8 +70,12 @@ AlphaSpans::AlphaSpans(const uint32_t* argb, int width, int height, int pitch)
                     while ((end - x) % 4 != 0 && x > taken && clear(x - 1)) --x;
                 }
                 taken = end;
-                spans_.push_back({uint16_t(x), uint16_t(end - x), opaque, uint32_t(pixels_.size())});
-                pixels_.insert(pixels_.end(), row + x, row + end);
+                if (view_) {
+                    spans_.push_back({uint16_t(x), uint16_t(end - x), opaque, uint32_t(std::ptrdiff_t(y) * pitch + x)});
+                } else {
+                    spans_.push_back({uint16_t(x), uint16_t(end - x), opaque, uint32_t(pixels_.size())});
+                    pixels_.insert(pixels_.end(), row + x, row + end);
+                }
             }
             x = end;
         }
@@ -89,7 +93,7 @@ void AlphaSpans::drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, in
             const Span& s = spans_[i];
             const int from = std::max(int(s.x), left), to = std::min(int(s.x) + int(s.length), right);
             if (from >= to) continue;
-            const uint32_t* in = pixels_.data() + s.offset + (from - s.x);
+            const uint32_t* in = base() + s.offset + (from - s.x);
             if (s.opaque) {
                 std::memcpy(out + x + from, in, size_t(to - from) * sizeof(uint32_t));
                 continue;
@@ -98,6 +102,21 @@ void AlphaSpans::drawOnto(uint32_t* screen, int pitch, PixelRect clip, int x, in
             // the cache: the rim a few rows down lies about where it does here.
             if (sy + kAhead < y1) __builtin_prefetch(out + x + from + kAhead * pitch, 1);
             blendSpan(in, out + x + from, to - from);
+        }
+    }
+}
+
+void AlphaSpans::unpack(uint32_t* out, int pitch) const {
+    for (int y = 0; y < height_; ++y) {
+        uint32_t* row = out + std::ptrdiff_t(y) * pitch;
+        if (view_) {
+            std::memcpy(row, view_ + std::ptrdiff_t(y) * viewPitch_, size_t(width_) * sizeof(uint32_t));
+            continue;
+        }
+        std::fill(row, row + width_, 0u);
+        for (uint32_t i = rowStart_[size_t(y)]; i < rowStart_[size_t(y) + 1]; ++i) {
+            const Span& s = spans_[i];
+            std::memcpy(row + s.x, base() + s.offset, size_t(s.length) * sizeof(uint32_t));
         }
     }
 }

@@ -30,7 +30,7 @@ bool Backdrop::stale() const { return sprites_.generation() != seen_; }
 bool Backdrop::fits(Color clear) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(blitter_.renderer(), &w, &h);
-    return texture_ && width_ == w && height_ == h && pixelsPerUnit_ == framePixelsPerUnit_ && clear_.r == clear.r &&
+    return (texture_ || !pixels_.empty()) && width_ == w && height_ == h && pixelsPerUnit_ == framePixelsPerUnit_ && clear_.r == clear.r &&
            clear_.g == clear.g && clear_.b == clear.b;
 }
 
@@ -65,12 +65,13 @@ void Backdrop::startDrawing() {
     if (drawing_) return;
     drawing_ = true;
     if (matched_ > 0 && matched_ == draws_.size() && !stale()) {
-        if (pixels_.empty() || !blitter_.lay(pixels_.data(), width_, height_)) {
+        if (!pixels_.empty() && blitter_.lay(pixels_.data(), width_, height_)) return;
+        if (texture_) {
             blitter_.flush();
             blitter_.forgetScreen();
             SDL_RenderCopy(blitter_.renderer(), texture_, nullptr, nullptr);
+            return;
         }
-        return;
     }
     blitter_.clear(frameClear_);
     for (size_t i = 0; i < matched_; ++i) draw_(draws_[i]);
@@ -112,9 +113,15 @@ void Backdrop::endFrame() {
     pixels_.clear();
     if (keepPixels) {
         pixels_.resize(size_t(w) * size_t(h));
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), w * 4) != 0) pixels_.clear();
+        if (SDL_RenderReadPixels(renderer, nullptr, blitter_.pixelFormat(), pixels_.data(), w * 4) != 0) pixels_.clear();
     }
     SDL_SetRenderTarget(renderer, screen);
+    // Laid from its pixels, the texture is not needed until the backdrop is composed again:
+    // a screen's worth of memory less.
+    if (!pixels_.empty()) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
     clear_ = frameClear_;
     pixelsPerUnit_ = framePixelsPerUnit_;
     draws_.assign(leading_.begin(), leading_.begin() + std::ptrdiff_t(run));

@@ -12,33 +12,89 @@ Uint8 channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 25
 
 void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c_str()); }
 
+namespace {
+
+// The alpha-first layout whose colour channels lie where they do in a screen of `format`, or
+// nothing when our own copies can't draw on it. The blend treats the three channels alike, so
+// the spans only need their pixels in the screen's own order.
+Uint32 spansFor(Uint32 format) {
+    switch (format) {
+        case SDL_PIXELFORMAT_RGB888:
+        case SDL_PIXELFORMAT_ARGB8888: return SDL_PIXELFORMAT_ARGB8888;
+        case SDL_PIXELFORMAT_BGR888:
+        case SDL_PIXELFORMAT_ABGR8888: return SDL_PIXELFORMAT_ABGR8888;
+        default: return SDL_PIXELFORMAT_UNKNOWN;
+    }
+}
+
+}  // namespace
+
 Blitter::Blitter(SDL_Renderer* renderer, bool software, SDL_Surface* target, SDL_Window* window)
-    : renderer_(renderer), software_(software), target_(target), window_(window) {}
+    : renderer_(renderer), software_(software), target_(target), window_(window) {
+    if (const SDL_Surface* screen = screenSurface(); screen && spansFor(screen->format->format) != SDL_PIXELFORMAT_UNKNOWN)
+        pixelFormat_ = spansFor(screen->format->format);
+}
 
 Blitter::~Blitter() { flush(); }
 
 SDL_Texture* Blitter::upload(SDL_Surface* s) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* t = software_ ? uploadForSpans(s) : SDL_CreateTextureFromSurface(renderer_, s);
     if (!t) return nullptr;
-    encode(t, s);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+// In software the texture is made in the screen's order and its spans read its own pixels,
+// which SDL's software renderer hands out where they are when the texture is locked: a sprite
+// lies in memory once, not twice (a screen-high sky on a phone is tens of MB).
+SDL_Texture* Blitter::uploadForSpans(SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTexture(renderer_, pixelFormat_, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    if (!t) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    // Converted straight into the texture: no third copy on the way.
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0 || SDL_LockSurface(s) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    const bool converted = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, pixelFormat_, pixels, pitch) == 0;
+    SDL_UnlockSurface(s);
+    SDL_UnlockTexture(t);
+    if (!converted) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    flush();  // a waiting copy may be of the spans replaced here
+    encoded_.insert_or_assign(t, AlphaSpans(static_cast<const uint32_t*>(pixels), s->w, s->h, pitch / 4, true));
     return t;
 }
 
 void Blitter::encode(SDL_Texture* t, SDL_Surface* pixels) {
     if (!software_ || !t) return;
     flush();  // a waiting copy may be of the spans replaced here
-    // The cache's pictures are ARGB8888 already; the spans keep pixels of their own.
-    SDL_Surface* argb = pixels->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? pixels
-                            : SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!argb) return;
-    if (SDL_LockSurface(argb) == 0) {
-        encoded_.insert_or_assign(t, AlphaSpans(static_cast<const uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4));
-        SDL_UnlockSurface(argb);
+    // The cache's pictures are ARGB8888 already, as a desktop's screen has them; the spans keep
+    // pixels of their own, in the screen's order.
+    SDL_Surface* ordered = pixels->format->format == pixelFormat_ ? pixels : SDL_ConvertSurfaceFormat(pixels, pixelFormat_, 0);
+    if (!ordered) return;
+    if (SDL_LockSurface(ordered) == 0) {
+        encoded_.insert_or_assign(t, AlphaSpans(static_cast<const uint32_t*>(ordered->pixels), ordered->w, ordered->h, ordered->pitch / 4));
+        SDL_UnlockSurface(ordered);
     }
-    if (argb != pixels) SDL_FreeSurface(argb);
+    if (ordered != pixels) SDL_FreeSurface(ordered);
+}
+
+SDL_Surface* Blitter::pixelsOf(SDL_Texture* t) const {
+    auto it = encoded_.find(t);
+    if (it == encoded_.end()) return nullptr;
+    const AlphaSpans& spans = it->second;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, spans.width(), spans.height(), 32, pixelFormat_);
+    if (!s) return nullptr;
+    spans.unpack(static_cast<uint32_t*>(s->pixels), s->pitch / 4);
+    if (pixelFormat_ == SDL_PIXELFORMAT_ARGB8888) return s;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    return argb;
 }
 
 void Blitter::release(SDL_Texture* t) {
@@ -94,11 +150,10 @@ SDL_Surface* Blitter::screenSurface() const {
 }
 
 // The screen's surface when our own copies can draw on it: 32-bit pixels with red, green and
-// blue where SDL's RGB888 has them.
+// blue where the spans have them.
 SDL_Surface* Blitter::pixelScreen() const {
     SDL_Surface* screen = screenSurface();
-    if (!screen || (screen->format->format != SDL_PIXELFORMAT_RGB888 && screen->format->format != SDL_PIXELFORMAT_ARGB8888))
-        return nullptr;
+    if (!screen || spansFor(screen->format->format) != pixelFormat_) return nullptr;
     return screen;
 }
 
@@ -150,6 +205,19 @@ bool Blitter::lay(const uint32_t* pixels, int width, int height) {
     knownPixels_ = screen->pixels;
     knownWidth_ = screen->w;
     knownHeight_ = screen->h;
+    return true;
+}
+
+bool Blitter::changedThisFrame(std::vector<PixelRect>& rects) const {
+    // Laid on a screen that held the same picture: it was put back where the frame before drew
+    // and drawn on where this one did, nowhere else.
+    if (!known_ || restoreAll_) return false;
+    for (const auto* list : {&restoring_, &drawn_})
+        for (const PixelRect& r : *list) {
+            const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+            const int x1 = std::min(r.x + r.width, knownWidth_), y1 = std::min(r.y + r.height, knownHeight_);
+            if (x0 < x1 && y0 < y1) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     SDL_Texture* upload(SDL_Surface* s);
     // Keeps the pixels of `t` for plain copies in software (a texture drawn into, say).
     void encode(SDL_Texture* t, SDL_Surface* pixels);
+    // The pixels encode() kept of `t`, as a new ARGB8888 surface (clear pixels 0); null when
+    // none were kept.
+    SDL_Surface* pixelsOf(SDL_Texture* t) const;
     // Destroys a texture made by upload() and what encode() kept of it.
     void release(SDL_Texture* t);
 
@@ -45,8 +48,14 @@ public:
     bool lay(const uint32_t* pixels, int width, int height);
     // Whether lay() can work here: a software screen of 32-bit pixels.
     bool screenTakesPixels() const;
+    // The order of the pixels lay() takes: the screen's own, ARGB8888 or ABGR8888 (a browser's
+    // canvas holds its bytes red first).
+    Uint32 pixelFormat() const { return pixelFormat_; }
     // Puts on the screen what is waiting: called before anything else reads or draws it.
     void flush();
+    // After flush(): where the screen may differ from the frame before, into `rects`; false
+    // when that may be anywhere.
+    bool changedThisFrame(std::vector<PixelRect>& rects) const;
     // The picture last laid has changed, or the screen was drawn on some other way.
     void forgetScreen() { known_ = false; }
     // Colour and alpha multiplied in, turned counter-clockwise by `angle` degrees, mirrored by
@@ -54,6 +63,7 @@ public:
     void copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int flip);
 
 private:
+    SDL_Texture* uploadForSpans(SDL_Surface* s);
     SDL_Surface* screenSurface() const;
     SDL_Surface* pixelScreen() const;
     void drawnOver(SDL_FRect r, float angle);
@@ -65,6 +75,7 @@ private:
     bool software_;
     SDL_Surface* target_;
     SDL_Window* window_;
+    Uint32 pixelFormat_ = SDL_PIXELFORMAT_ARGB8888;
     // SDL's software renderer may not encode its own textures that have an alpha channel, so
     // every copy blends every pixel; as spans, the clear pixels are skipped, the opaque ones
     // copied a row at a time and only the rim blended. SDL's own run-length encoding does

@@ -8,6 +8,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/Page.h"
+#endif
 
 #include "platform/sdl/Backdrop.h"
 #include "platform/sdl/Blitter.h"
@@ -58,6 +63,12 @@ struct SdlRenderer::Impl {
     std::optional<TextDrawing> texts;
     std::optional<Backdrop> backdrop;  // software only
     FrameReplay replay;
+    // A browser's window drawn in software: SDL's own surface for it has the window's size in
+    // CSS pixels, a third of a phone's pixels each way, and lands in the corner of the canvas.
+    // Our canvas in memory has the canvas's pixels instead (see canvasSize()), red first as the
+    // page takes them, and only what changed goes onto the page.
+    bool ownCanvas = false;
+    std::vector<PixelRect> changed;
 
     Impl(const SpriteRegistry& s, fs::path dir) : registry(s), assetDir(std::move(dir)) {}
 
@@ -83,6 +94,62 @@ struct SdlRenderer::Impl {
         sprites.emplace(registry, assetDir, *blitter, maxTexture);
         texts.emplace(assetDir, *blitter);
         if (software) backdrop.emplace(*blitter, *sprites, screenFormat, [this](const SpriteDraw& d) { drawSprite(d); });
+    }
+
+    // Our canvas: the window's pixels, up to a million of them. Frames drawn on the CPU cost by
+    // the pixel, and so does the art kept for them: a phone's 2.6 million drew about 23 frames a
+    // second in software and a tablet's 4 million needed 63 MB, where a million draws about 50;
+    // the browser scales the canvas up to the screen smoothly, for nothing.
+    ScreenSize canvasSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window, &w, &h);
+        constexpr double kMaxPixels = 1e6;
+        if (const double pixels = double(w) * double(h); pixels > kMaxPixels) {
+            const double k = std::sqrt(kMaxPixels / pixels);
+            w = int(double(w) * k);
+            h = int(double(h) * k);
+        }
+        return {std::max(1, w), std::max(1, h)};
+    }
+
+    // At a new size the canvas is made again, and with it the renderer and all made for it.
+    void fitCanvas() {
+        const ScreenSize size = canvasSize();
+        const int w = size.width, h = size.height;
+        if (target && target->w == w && target->h == h) return;
+        backdrop.reset();
+        texts.reset();
+        sprites.reset();
+        blitter.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        if (target) SDL_FreeSurface(target);
+        // Red first without alpha: SDL's blitters have their fast paths onto BGR888, none onto
+        // ABGR8888. The page wants its alpha opaque, which show() makes it.
+        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_BGR888);
+        if (!target) throw std::runtime_error(std::string("can't make a canvas: ") + SDL_GetError());
+        renderer = SDL_CreateSoftwareRenderer(target);
+        if (!renderer) throw std::runtime_error(std::string("can't make a software renderer: ") + SDL_GetError());
+        screenFormat = target->format->format;
+        finishSetup();
+    }
+
+    void show() {
+#if defined(__EMSCRIPTEN__)
+        changed.clear();
+        const bool some = blitter->changedThisFrame(changed);
+        const int pitch = target->pitch / 4;
+        auto opaque = [&](const PixelRect& r) {
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                uint32_t* row = static_cast<uint32_t*>(target->pixels) + std::ptrdiff_t(y) * pitch;
+                for (int x = r.x; x < r.x + r.width; ++x) row[x] |= 0xFF000000u;
+            }
+        };
+        if (some) std::for_each(changed.begin(), changed.end(), opaque);
+        else opaque({0, 0, target->w, target->h});
+        page::showPixels(target->pixels, target->w, target->h, reinterpret_cast<const int*>(changed.data()),
+                         some ? int(changed.size()) : -1);
+#endif
     }
 
     void dropTextures() {
@@ -151,10 +218,11 @@ SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlRenderer::~SdlRenderer() = default;
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& sprites, fs::path assetDir, int width,
-                                                         int height) {
+                                                         int height, uint32_t format) {
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     // Opaque like a screen: SDL blends onto a surface without alpha on its fast path.
-    impl->target = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGB888);
+    impl->target = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
+                                                  format ? format : Uint32(SDL_PIXELFORMAT_RGB888));
     if (!impl->target) throw std::runtime_error(std::string("can't make a canvas: ") + SDL_GetError());
     impl->renderer = SDL_CreateSoftwareRenderer(impl->target);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a software renderer: ") + SDL_GetError());
@@ -164,16 +232,27 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& s
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                          fs::path assetDir, bool vsync) {
+                                                          fs::path assetDir, bool vsync, bool gpuOnTheCpu) {
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
-    impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    // Not even tried then: in a browser a canvas that has had a WebGL context can never be
+    // drawn on in 2D, as SDL's software renderer does.
+    const bool driverNamed = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    impl->window = window;
+#if defined(__EMSCRIPTEN__)
+    if (gpuOnTheCpu && !driverNamed) {
+        impl->ownCanvas = true;
+        impl->fitCanvas();
+        return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+    }
+#endif
+    if (!gpuOnTheCpu || driverNamed) impl->renderer = SDL_CreateRenderer(window, -1, flags);
     // Without a GPU driver SDL's OpenGL renderer runs on Mesa's CPU rasteriser, which blends
     // every sprite of every frame afresh on several cores; our software path keeps the still
     // backdrop and draws only what moves. Its frames then go straight to the X server rather
     // than through that same CPU rasteriser as a texture. Whoever names a driver or a present
     // path (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) gets it.
-    if (impl->renderer && drawsOnTheCpu(impl->renderer) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+    if (impl->renderer && drawsOnTheCpu(impl->renderer) && !driverNamed) {
         SDL_DestroyRenderer(impl->renderer);
         impl->renderer = nullptr;
         if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -181,14 +260,18 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) throw std::runtime_error(std::string("can't make a renderer for the window: ") + SDL_GetError());
     impl->recording = true;
-    impl->window = window;
     if (Uint32 format = SDL_GetWindowPixelFormat(window); format != SDL_PIXELFORMAT_UNKNOWN) impl->screenFormat = format;
+    // A software renderer draws into the window's surface, whose pixels may be in another order
+    // than the display's (red first on a browser's canvas).
+    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(impl->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        if (const SDL_Surface* surface = SDL_GetWindowSurface(window)) impl->screenFormat = surface->format->format;
     impl->finishSetup();
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
 
 void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
     // Sprites notice the new size when they are drawn, so only the ones in use are remade.
+    if (impl_->ownCanvas) impl_->fitCanvas();
     impl_->pixelsPerUnit = pixelsPerUnit;
     impl_->sprites->dropReleasedBitmaps();
     if (impl_->backdrop) impl_->backdrop->beginFrame(clear, pixelsPerUnit);
@@ -212,12 +295,14 @@ void SdlRenderer::endFrame() {
     if (impl_->backdrop) impl_->backdrop->startDrawing();
     impl_->blitter->flush();
     SDL_RenderPresent(impl_->renderer);
+    if (impl_->ownCanvas) impl_->show();
     if (impl_->backdrop) impl_->backdrop->endFrame();
     if (impl_->recording) impl_->replay.endFrame();
 }
 
 ScreenSize SdlRenderer::drawableSize() const {
     int w = 0, h = 0;
+    if (impl_->ownCanvas) return impl_->canvasSize();  // ours follows before the next frame
     SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
     return {w, h};
 }

@@ -3,6 +3,7 @@
 // text in DejaVu Sans Bold, and PNG screenshots. Two kinds: one that draws into a window,
 // and one that draws into a plain surface in memory (headless screenshots, tests), which
 // needs no video driver at all.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -16,12 +17,15 @@ class SpriteRegistry;
 
 class SdlRenderer : public Canvas {
 public:
-    // Both throw std::runtime_error with SDL's reason when no renderer can be made.
+    // Both throw std::runtime_error with SDL's reason when no renderer can be made. The canvas
+    // has the pixels of `format` (an SDL_PIXELFORMAT_*), the desktop screen's RGB888 when 0.
     static std::unique_ptr<SdlRenderer> createSoftware(const SpriteRegistry& sprites, std::filesystem::path assetDir,
-                                                       int width, int height);
-    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer.
+                                                       int width, int height, uint32_t format = 0);
+    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer;
+    // software straight away when `gpuOnTheCpu` (the platform knows its GPU is emulated).
     static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                        std::filesystem::path assetDir, bool vsync);
+                                                        std::filesystem::path assetDir, bool vsync,
+                                                        bool gpuOnTheCpu = false);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;

@@ -65,15 +65,13 @@ void SpriteCache::clearSlot(SpriteSlot& slot) {
     if (slot.texture) blitter_.release(slot.texture);
     for (auto& [rgb, t] : slot.tints) blitter_.release(t);
     for (auto& t : slot.turned) blitter_.release(t.texture);
-    if (slot.pixels) SDL_FreeSurface(slot.pixels);
     slot.texture = nullptr;
     slot.tints.clear();
     slot.turned.clear();
-    slot.pixels = nullptr;
 }
 
 // Takes the surface. In software the pixels go over in the renderer's own format (SDL's
-// blitters have their fast paths for it) and are kept for tinted copies.
+// blitters have their fast paths for it).
 void SpriteCache::setPixels(SpriteSlot& slot, SDL_Surface* surface, int w, int h) {
     clearSlot(slot);
     if (blitter_.software() && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -83,8 +81,7 @@ void SpriteCache::setPixels(SpriteSlot& slot, SDL_Surface* surface, int w, int h
         }
     }
     slot.texture = blitter_.upload(surface);
-    if (blitter_.software()) slot.pixels = surface;
-    else SDL_FreeSurface(surface);
+    SDL_FreeSurface(surface);
     slot.width = w;
     slot.height = h;
 }
@@ -97,7 +94,7 @@ void SpriteCache::setPixels(SpriteSlot& slot, SDL_Surface* surface, int w, int h
 // once, and is drawn plain. Null when the plain texture will do.
 SDL_Texture* SpriteCache::variant(SpriteSlot& slot, Color c, int flip) {
     const Uint32 rgb = (Uint32(channel(c.r)) << 16) | (Uint32(channel(c.g)) << 8) | Uint32(channel(c.b));
-    if (!slot.pixels || (rgb == 0xFFFFFF && flip == SDL_FLIP_NONE)) return nullptr;
+    if (!blitter_.software() || !slot.texture || (rgb == 0xFFFFFF && flip == SDL_FLIP_NONE)) return nullptr;
     const Uint32 key = (Uint32(flip) << 24) | rgb;
     for (auto& [k, t] : slot.tints)
         if (k == key) return t;
@@ -107,15 +104,20 @@ SDL_Texture* SpriteCache::variant(SpriteSlot& slot, Color c, int flip) {
         blitter_.release(slot.tints.front().second);
         slot.tints.erase(slot.tints.begin());
     }
-    SDL_Surface* copy = SDL_DuplicateSurface(slot.pixels);
-    if (!copy) return nullptr;
+    SDL_Surface* source = blitter_.pixelsOf(slot.texture);
+    if (!source) return nullptr;
+    SDL_Surface* copy = SDL_DuplicateSurface(source);
+    if (!copy) {
+        SDL_FreeSurface(source);
+        return nullptr;
+    }
     const Uint32 mr = rgb >> 16, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
     const bool mirrorX = (flip & SDL_FLIP_HORIZONTAL) != 0, mirrorY = (flip & SDL_FLIP_VERTICAL) != 0;
     SDL_LockSurface(copy);
-    SDL_LockSurface(slot.pixels);
+    SDL_LockSurface(source);
     for (int y = 0; y < copy->h; ++y) {
         const int sy = mirrorY ? copy->h - 1 - y : y;
-        const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(slot.pixels->pixels) + sy * slot.pixels->pitch);
+        const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(source->pixels) + sy * source->pitch);
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
         for (int x = 0; x < copy->w; ++x) {
             const Uint32 p = from[mirrorX ? copy->w - 1 - x : x];
@@ -123,8 +125,9 @@ SDL_Texture* SpriteCache::variant(SpriteSlot& slot, Color c, int flip) {
             row[x] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
         }
     }
-    SDL_UnlockSurface(slot.pixels);
+    SDL_UnlockSurface(source);
     SDL_UnlockSurface(copy);
+    SDL_FreeSurface(source);
     SDL_Texture* t = blitter_.upload(copy);
     SDL_FreeSurface(copy);
     if (t) slot.tints.emplace_back(key, t);

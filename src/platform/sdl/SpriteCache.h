@@ -21,8 +21,8 @@ class Blitter;
 struct SpriteSlot {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
-    // Software only: the pixels, and copies of them tinted and mirrored (see variant()).
-    SDL_Surface* pixels = nullptr;
+    // Software only: copies tinted and mirrored (see variant()), made from the pixels the
+    // blitter keeps of the texture.
     std::vector<std::pair<Uint32, SDL_Texture*>> tints;
     // Software only: copies of the texture or a variant turned by a whole number of degrees.
     struct Turned {

@@ -201,6 +201,32 @@ struct PageDecode {
 std::map<int, PageDecode> pageDecodes;
 int lastDecode = 0;
 
+// The picture is read where it is in the program's memory, not copied; a view of it is made
+// again when memory grows (the old one then sees nothing) or the picture moves.
+EM_JS(void, putOnCanvas, (const void* pixels, int width, int height, const int* rects, int count), {
+    var canvas = Module['canvas'];
+    var s = Module['skypopScreen'];
+    if (!s || s.canvas !== canvas || s.pixels !== pixels || s.width !== width || s.height !== height ||
+        s.image.data.buffer !== HEAPU8.buffer) {
+        s = Module['skypopScreen'] = {canvas: canvas, pixels: pixels, width: width, height: height,
+            context: canvas.getContext('2d'),
+            image: new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height)};
+        count = -1;
+    }
+    // SDL sizes the canvas to the window's pixels whenever the window changes; ours may be fewer.
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        count = -1;
+    }
+    if (!s.context) return;
+    if (count < 0) return s.context.putImageData(s.image, 0, 0);
+    for (var i = 0; i < count; i++) {
+        var r = (rects >> 2) + i * 4;
+        s.context.putImageData(s.image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+    }
+});
+
 EM_JS(void, markFirstFrameJs, (), { performance.mark('skypop-first-frame'); });
 
 EM_JS(void, consoleLine, (const char* line, int warning), {
@@ -269,6 +295,10 @@ void answerQueries(std::function<std::string(const std::string& query)> answer) 
 }
 
 void markFirstFrame() { markFirstFrameJs(); }
+
+void showPixels(const void* rgba, int width, int height, const int* rects, int count) {
+    putOnCanvas(rgba, width, height, rects, count);
+}
 
 void decodePicture(std::vector<uint8_t> bytes, PictureLoader::Decoded done) {
     const int id = ++lastDecode;

@@ -54,6 +54,11 @@ void onLifecycle(std::function<void()> hidden, std::function<void()> closed);
 // text): its tests find things on the screen this way, as headless scripts do by name.
 void answerQueries(std::function<std::string(const std::string& query)> answer);
 
+// Puts `count` rectangles (x, y, width, height, one after the other in `rects`) of a picture of
+// `width` x `height` pixels, bytes red, green, blue, alpha, opaque wherever put, on the game's
+// canvas in 2D; all of it when `count` is negative. The canvas takes the picture's size.
+void showPixels(const void* rgba, int width, int height, const int* rects, int count);
+
 // Marks the time the first picture reached the canvas ("skypop-first-frame" in the page's
 // performance timeline).
 void markFirstFrame();

@@ -18,6 +18,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Fonts.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/sdl/Blitter.h"
+#include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "support/TestEngine.h"
 
@@ -474,6 +476,58 @@ TEST_F(SoftwareRendererOwnArt, MissingOrBrokenArtIsAPlainShapeNamedOnce) {
     }
 }
 
+// Our own 1:1 copies draw on every screen of 32-bit pixels a software renderer meets, the
+// desktop's (RGB888) and the browser canvas's red-first order (BGR888) among them, and come out
+// as SDL's own copy of the same texture does.
+TEST(Blitter, CopiesItselfOntoEveryScreenOrderAsSdlDoes) {
+    SdlContext sdl;
+    constexpr int kW = 23, kH = 9;
+    SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(art, nullptr);
+    // Clear, opaque and every alpha between, in colours whose channels all differ.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Uint32 a = x < 3 ? 0 : x > 18 ? 255 : Uint32(x * 13 + y * 7) & 0xFF;
+            static_cast<Uint32*>(art->pixels)[y * art->pitch / 4 + x] =
+                (a << 24) | (Uint32(200 - y * 9) << 16) | (Uint32(30 + x * 5) << 8) | Uint32(90 + x * y);
+        }
+    for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888}) {
+        SCOPED_TRACE(SDL_GetPixelFormatName(format));
+        // One screen drawn by our copy, one by SDL's.
+        SDL_Surface* screens[2];
+        for (bool ours : {true, false}) {
+            SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, format);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
+            {
+                Blitter b(r, true, screen, nullptr);
+                EXPECT_TRUE(b.screenTakesPixels());
+                SDL_Texture* t = b.upload(art);
+                b.clear({0.3f, 0.6f, 0.1f, 1});
+                const SDL_FRect at{7, 5, kW, kH};
+                if (ours) b.copy(t, at, {1, 1, 1, 1}, 0, SDL_FLIP_NONE);
+                else SDL_RenderCopyF(r, t, nullptr, &at);
+                b.flush();
+                SDL_RenderFlush(r);
+                b.release(t);
+            }
+            SDL_DestroyRenderer(r);
+            screens[ours ? 0 : 1] = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(screen);
+        }
+        // SDL's blitters round a blended pixel up to two levels apart from one another.
+        int differing = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Uint32 p = static_cast<Uint32*>(screens[0]->pixels)[y * screens[0]->pitch / 4 + x];
+                const Uint32 q = static_cast<Uint32*>(screens[1]->pixels)[y * screens[1]->pitch / 4 + x];
+                for (int shift : {0, 8, 16}) differing += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 2;
+            }
+        EXPECT_EQ(differing, 0);
+        for (SDL_Surface* s : screens) SDL_FreeSurface(s);
+    }
+    SDL_FreeSurface(art);
+}
+
 // Frames built by hand from the game's art, drawn through the renderer's own calls.
 class SoftwareFrames : public SoftwareRenderer {
 protected:
@@ -578,6 +632,24 @@ TEST_F(SoftwareFrames, MovingThingsOverTheBackdropLeaveNoTrail) {
         if (k < 30) continue;  // the backdrop is made after half a second
         SCOPED_TRACE(testing::Message() << "frame " << k);
         ASSERT_EQ(differingFromFresh(*kept, [&](SdlRenderer& r) { drawMoving(r, k); }), 0);
+    }
+}
+
+// The browser's canvas holds its pixels red first: its frames, still backdrop and all, are the
+// desktop's.
+TEST_F(SoftwareFrames, ACanvasOfTheBrowsersPixelOrderDrawsTheDesktopsFrames) {
+    auto desktop = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize);
+    auto browser = SdlRenderer::createSoftware(engine->sprites(), assetDir, kSize, kSize, SDL_PIXELFORMAT_BGR888);
+    for (int k = 0; k < 40; ++k) {
+        for (SdlRenderer* r : {desktop.get(), browser.get()}) drawFrame(*r, {.balloonX = 20 + float(k) * 3});
+        if (k != 0 && k != 39) continue;  // drawn in full, then over the backdrop
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        auto a = shot(*desktop, "desktop.png"), b = shot(*browser, "browser.png");
+        ASSERT_TRUE(*a && *b);
+        int differing = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) differing += !near(a->at(x, y), b->at(x, y), 1);
+        EXPECT_EQ(differing, 0);
     }
 }
 
