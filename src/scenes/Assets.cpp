@@ -12,11 +12,17 @@ namespace {
 struct SpriteDef {
     const char* name;
     float w, h, ppu;
+    float maxPixelsPerDp = 0;
 };
 
 // name (file name without .svg), source size in pixels, pixels per world unit
 constexpr SpriteDef kSprites[] = {
-    {"sky", 1708, 960, 96},
+    // The sky fills the screen and more (a phone upright shows a quarter of it): at a phone's
+    // 2.6 pixels per dp it was ten million pixels, a second of a slow phone's start-up, for
+    // gradients and soft clouds behind everything. Three pixels for every four dp, smoothly
+    // scaled, only soften the rims of its sun and clouds a little; a tablet starts 0.2 s
+    // sooner than at one pixel per dp.
+    {"sky", 1708, 960, 96, 0.75f},
     {"balloon_star", 100, 150, 100},     {"balloon_dots", 100, 150, 100},      {"balloon_stripes", 100, 150, 100},
     {"balloon_heart", 100, 150, 100},    {"balloon_moon", 100, 150, 100},      {"balloon_flower", 100, 150, 100},
     {"balloon_tenplus", 100, 150, 100},  {"balloon_multiplier", 100, 150, 100}, {"balloon_bomb", 100, 150, 100},
@@ -41,7 +47,8 @@ constexpr SpriteDef kSprites[] = {
 
 void registerAssets(Engine& e) {
     for (const SpriteDef& d : kSprites)
-        e.sprites().add({d.name, std::string(d.name) + ".svg", d.w, d.h, d.ppu, false});
+        e.sprites().add({.name = d.name, .asset = std::string(d.name) + ".svg", .pixelWidth = d.w, .pixelHeight = d.h,
+                         .pixelsPerUnit = d.ppu, .maxPixelsPerDp = d.maxPixelsPerDp});
     e.addClip("pop", [] { return toWav(makePopSound(1)); });
     e.addClip("music", [] { return toWav(makeMusicLoop()); });
 }

@@ -59,6 +59,35 @@ async function servedCopy() {
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
+// On a phone's network every round trip counts: the program, its art and its script are asked
+// for while the page is read, before its loader has even arrived, and each only once (the
+// loader takes them from those first requests).
+test('the page asks for its program, art and script before its loader arrives, once each', async () => {
+  const service = await startService(built);
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    const asked = [];
+    let loaderServed = false;
+    page.on('request', (r) => {
+      const name = new URL(r.url()).pathname.split('/').pop();
+      if (/^skypop\.(wasm|data|js)$/.test(name)) asked.push({ name, early: !loaderServed });
+    });
+    await page.route('**/loader.js', async (route) => {
+      await new Promise((r) => setTimeout(r, 1500));
+      loaderServed = true;
+      await route.continue();
+    });
+    await page.goto(service.origin + '/?ad-service=' + encodeURIComponent(service.origin));
+    await firstFrame(page);
+    assert.deepEqual(asked.map((a) => a.name).sort(), ['skypop.data', 'skypop.js', 'skypop.wasm']);
+    assert.ok(asked.every((a) => a.early), JSON.stringify(asked));
+  } finally {
+    await browser.close();
+    service.stop();
+  }
+});
+
 test('kept by the service worker, the game starts with the network off, best score and all', async () => {
   const copy = await servedCopy();
   try {

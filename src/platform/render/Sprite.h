@@ -24,6 +24,10 @@ struct SpriteInfo {
     float pixelHeight = 100;
     float pixelsPerUnit = 100;
     bool round = false;  // plain shape drawn as an ellipse when there is no asset
+    // At most this many texture pixels per dp of the screen; 0: as sharp as the screen. Smooth
+    // art as big as the screen (a sky of gradients) looks the same a little soft on a dense
+    // phone screen, and rasterising it at every device pixel is most of the start-up there.
+    float maxPixelsPerDp = 0;
     // Pixels decoded at run time (a downloaded ad) instead of our art. Whoever decoded them
     // owns them: once they are gone the sprite draws nothing and its texture is dropped.
     bool bitmap = false;

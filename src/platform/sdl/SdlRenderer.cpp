@@ -227,6 +227,8 @@ void SdlRenderer::rasteriseAll(float pixelsPerUnit) {
     impl_->sprites->warmUp(pixelsPerUnit);
 }
 
+void SdlRenderer::setPixelsPerDp(float pixelsPerDp) { impl_->sprites->setPixelsPerDp(pixelsPerDp); }
+
 bool SdlRenderer::savePng(const fs::path& file) {
     if (impl_->target) return writePng(impl_->target, file);
     SDL_Surface* shot = impl_->windowFrame();

@@ -34,6 +34,8 @@ public:
 
     // Rasterises every registered sprite now, so the first frames don't stutter.
     void rasteriseAll(float pixelsPerUnit);
+    // How dense the screen is, for art that needs no more than so many pixels per dp.
+    void setPixelsPerDp(float pixelsPerDp);
     // Writes the last presented frame; false when it can't.
     bool savePng(const std::filesystem::path& file) override;
     std::vector<uint8_t> encodePng() override;

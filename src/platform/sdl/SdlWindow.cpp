@@ -160,7 +160,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
 
     w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
     engine.setRenderer(w->renderer_.get());
-    engine.setScreen(w->screenSize());
+    w->setScreen();
     // Everything rasterised before the first frame, so the first balloons don't stutter, where
     // worker threads share the work. The browser has none: there every scene's art at a
     // phone's pixels held the first frame back by seconds, and all of it at once was the peak
@@ -200,6 +200,12 @@ ScreenSize GameWindow::screenSize() const {
     SDL_GetWindowSize(window_, &ww, &wh);
     d.pixelsPerDp = desktopScale_ * (ww > 0 ? float(d.width) / float(ww) : 1.0f);
     return d;
+}
+
+void GameWindow::setScreen() {
+    const ScreenSize screen = screenSize();
+    renderer_->setPixelsPerDp(screen.pixelsPerDp);
+    engine_.setScreen(screen);
 }
 
 Vec2 GameWindow::windowToScreen(Vec2 p) const {
@@ -264,18 +270,22 @@ void GameWindow::handle(const SDL_Event& ev) {
 
 bool GameWindow::pumpAndFrame(double dt) {
     if (engine_.hasQuit()) return false;
+    // The sound device opens, and the sounds are made, once the first picture is up: probing
+    // it can take a tenth of a second and the music a quarter on a slow phone, and a child
+    // sees the game before the music starts, not after. A frame later, so that in the browser
+    // the picture reaches the page first.
+    if (!audioOpened_ && firstPresented_ != std::chrono::steady_clock::time_point{}) {
+        audioOpened_ = true;
+        switchAudio(engine_, SdlAudio::open(engine_.log()));
+    }
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     // Resized, made full screen or back: the scenes lay themselves out again at the frame's start.
-    engine_.setScreen(screenSize());
+    setScreen();
     engine_.frame(dt);
-    // The sound device opens once the first picture is up: probing it can take a tenth of a
-    // second, and a child sees the game before the music starts, not after. So does the
-    // switch to the whole screen that --fullscreen asked for.
-    if (!audioOpened_ && engine_.drewLastFrame()) {
+    // The switch to the whole screen that --fullscreen asked for waits for the first picture too.
+    if (firstPresented_ == std::chrono::steady_clock::time_point{} && engine_.drewLastFrame()) {
         firstPresented_ = std::chrono::steady_clock::now();
-        audioOpened_ = true;
-        switchAudio(engine_, SdlAudio::open(engine_.log()));
         if (fullscreenPending_) {
             fullscreenPending_ = false;
             SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);

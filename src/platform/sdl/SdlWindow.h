@@ -46,6 +46,8 @@ public:
     SdlRenderer& renderer() { return *renderer_; }
 
 private:
+    // The screen as it is now, given to the engine and to the renderer.
+    void setScreen();
     friend struct GameWindowTestAccess;
     GameWindow(Engine& engine, std::unique_ptr<SdlContext> context);
 

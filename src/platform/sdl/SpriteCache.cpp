@@ -233,6 +233,14 @@ void SpriteCache::dropReleasedBitmaps() {
         }
 }
 
+// Textures are scaled smoothly (Blitter::upload), so capped art is drawn soft, never blocky.
+std::pair<int, int> SpriteCache::rasterSize(const SpriteInfo& info, float pixelsPerUnit) const {
+    float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
+    if (info.maxPixelsPerDp > 0 && pixelsPerDp_ > info.maxPixelsPerDp) ppu *= info.maxPixelsPerDp / pixelsPerDp_;
+    return {rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture_),
+            rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture_)};
+}
+
 // The sprite's texture at the current pixels per unit, made or remade as needed.
 SpriteSlot* SpriteCache::sprite(Sprite s, float pixelsPerUnit) {
     if (!s || s.id > sprites_.size()) return nullptr;
@@ -240,9 +248,7 @@ SpriteSlot* SpriteCache::sprite(Sprite s, float pixelsPerUnit) {
     SpriteSlot& slot = slots_[s.id - 1];
     const SpriteInfo& info = sprites_.info(s);
     if (info.bitmap) return bitmap(slot, info);
-    const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
-    const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture_);
-    const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture_);
+    const auto [w, h] = rasterSize(info, pixelsPerUnit);
     if (slot.texture && slot.width == w && slot.height == h) return &slot;
     clearSlot(slot);
     if (!slot.sourceRead) readSource(slot, info);
@@ -280,9 +286,7 @@ void SpriteCache::warmUp(float pixelsPerUnit) {
     for (uint32_t id = 1; id <= sprites_.size(); ++id) {
         SpriteSlot& slot = slots_[id - 1];
         const SpriteInfo& info = sprites_.info(Sprite{id});
-        const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : info.pixelsPerUnit;
-        const int w = rasterSide(info.pixelWidth, info.pixelsPerUnit, ppu, maxTexture_);
-        const int h = rasterSide(info.pixelHeight, info.pixelsPerUnit, ppu, maxTexture_);
+        const auto [w, h] = rasterSize(info, pixelsPerUnit);
         if (info.bitmap || (slot.texture && slot.width == w && slot.height == h)) continue;
         if (!slot.sourceRead) readSource(slot, info);
         if (!slot.svg.empty()) jobs.push_back({id, w, h});

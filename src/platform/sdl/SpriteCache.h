@@ -50,6 +50,8 @@ public:
     SpriteSlot* sprite(Sprite s, float pixelsPerUnit);
     // Rasterises every sprite not yet at this size.
     void warmUp(float pixelsPerUnit);
+    // The screen's pixels per dp, which caps the size of art that asks for it (maxPixelsPerDp).
+    void setPixelsPerDp(float pixelsPerDp) { pixelsPerDp_ = pixelsPerDp > 0 ? pixelsPerDp : 1; }
     // Textures of pictures whose owner let them go.
     void dropReleasedBitmaps();
     void dropTextures();
@@ -68,11 +70,14 @@ private:
     void forgetTurned(SpriteSlot& slot, SDL_Texture* from);
     void readSource(SpriteSlot& slot, const SpriteInfo& info);
     SpriteSlot* bitmap(SpriteSlot& slot, const SpriteInfo& info);
+    // The texture's size for a sprite drawn at `pixelsPerUnit` (its own when 0).
+    std::pair<int, int> rasterSize(const SpriteInfo& info, float pixelsPerUnit) const;
 
     const SpriteRegistry& sprites_;
     std::filesystem::path assetDir_;
     Blitter& blitter_;
     int maxTexture_;
+    float pixelsPerDp_ = 1;
     std::vector<SpriteSlot> slots_;
     uint64_t generation_ = 0;
 };

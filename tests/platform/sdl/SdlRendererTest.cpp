@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/Engine.h"
@@ -389,6 +390,51 @@ TEST_F(SoftwareRendererOwnArt, ArtIsRasterisedAgainWhenTheScaleChanges) {
     // picture stretched tenfold would turn the ten pixels either side of it half-blue.
     EXPECT_EQ(pic->at(91, 100), (Rgb{255, 255, 255}));
     EXPECT_EQ(pic->at(97, 100), kBackgroundRgb);
+}
+
+// Smooth art as big as the screen may ask for no more than so many pixels per dp: on a dense
+// screen it is rasterised coarser and scaled up smoothly, never in blocks; other art stays sharp.
+TEST_F(SoftwareRendererOwnArt, ArtCappedPerDpIsRasterisedCoarserOnADenseScreenAndScaledSmoothly) {
+    Sprite soft = engine->sprites().add(
+        {.name = "soft", .asset = "narrow.svg", .pixelWidth = 10, .pixelHeight = 10, .pixelsPerUnit = 10, .maxPixelsPerDp = 1});
+    Sprite sharp = engine->sprites().add({"sharp", "narrow.svg", 10, 10, 10});
+    ObjectHandle a = spriteAt(soft, {0, 0.25f, 0}, {1, 0.5f, 1});
+    ObjectHandle b = spriteAt(sharp, {0, -0.25f, 0}, {1, 0.5f, 1});
+    camera->orthographicSize = 0.5f;  // 200 pixels per unit: each picture 200 pixels across
+    // Four pixels per dp: the soft one becomes a picture of 50 pixels, as at one.
+    auto run = [&](float pixelsPerDp) {
+        renderer.reset();
+        draw();
+        renderer->setPixelsPerDp(pixelsPerDp);
+        return draw();
+    };
+    {
+        auto pic = run(1);
+        ASSERT_TRUE(*pic);
+        // At one pixel per dp nothing is capped: both edges at x 94 are sharp.
+        for (int y : {50, 150}) {
+            EXPECT_EQ(pic->at(92, y), (Rgb{255, 255, 255}));
+            EXPECT_EQ(pic->at(96, y), kBackgroundRgb);
+        }
+    }
+    auto pic = run(4);
+    ASSERT_TRUE(*pic);
+    EXPECT_EQ(pic->at(92, 150), (Rgb{255, 255, 255})) << "art that asks for nothing stays sharp";
+    EXPECT_EQ(pic->at(96, 150), kBackgroundRgb);
+    // A quarter of the pixels, scaled up smoothly: the edge is a ramp over a few pixels, each
+    // between its neighbours, where blocks of four would show one shade between white and blue.
+    std::vector<int> red;
+    for (int x = 84; x <= 104; ++x) red.push_back(pic->at(x, 50).r);
+    EXPECT_EQ(red.front(), 255);
+    EXPECT_EQ(red.back(), kBackgroundRgb.r);
+    std::set<int> between;
+    for (size_t i = 1; i < red.size(); ++i) {
+        EXPECT_LE(red[i], red[i - 1]) << "x " << 84 + i;
+        if (red[i] < 250 && red[i] > kBackgroundRgb.r + 5) between.insert(red[i]);
+    }
+    EXPECT_GE(between.size(), 3u);
+    (void)a;
+    (void)b;
 }
 
 TEST_F(SoftwareRendererOwnArt, MissingOrBrokenArtIsAPlainShapeNamedOnce) {
