@@ -197,10 +197,12 @@ sqlite() {
 }
 
 # Of SDL, the game uses video with both renderers, audio, events with touch, the clipboard and
-# opening a link: no joystick, game controller, haptic, HID, sensor, battery or disk-audio code.
+# opening a link: no joystick, game controller, haptic, HID, sensor, battery or disk-audio code,
+# and no YUV (video) pixel formats, whose conversions every pixel conversion would link.
 sdl2() {
   step sdl2 "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DISKAUDIO=OFF
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DISKAUDIO=OFF \
+    "-DCMAKE_C_FLAGS_RELEASE=$cflags -DSDL_HAVE_YUV=0"
 }
 image() {
   step image "$(src 'libsdl2-image-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
