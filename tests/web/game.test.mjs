@@ -67,17 +67,23 @@ test('the title draws: the banner and the play button, not a blank canvas', asyn
   await page.close();
 });
 
-// What a browser may lack, and what the player then sees.
-test('without WebGL the title still draws, in software', async () => {
-  const page = await openGame(browser.context, service.origin, () => {
-    const getContext = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-      return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
-    };
-  });
-  await assertTitleDrawn(page);
-  assert.deepEqual(page.problems, []);
-  await page.close();
+// What a browser may lack, and what the player then sees. On a phone's dense screen too: SDL's
+// own surface for a browser window has its size in CSS pixels, which filled only the top-left
+// of a canvas of 2.625 pixels a CSS pixel.
+test('without WebGL the title still draws, in software, over the whole canvas of a phone too', async () => {
+  const phone = await launch({ width: 412, height: 915, ratio: 2.625 });
+  for (const context of [browser.context, phone.context]) {
+    const page = await openGame(context, service.origin, () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    await assertTitleDrawn(page);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+  await phone.close();
 });
 
 test('with storage refused the game plays on and says once that scores are not kept', async () => {

@@ -232,21 +232,23 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& s
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                          fs::path assetDir, bool vsync, bool gpuOnTheCpu) {
+                                                          fs::path assetDir, bool vsync) {
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
-    // Not even tried then: in a browser a canvas that has had a WebGL context can never be
-    // drawn on in 2D, as SDL's software renderer does.
     const bool driverNamed = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     impl->window = window;
+    impl->renderer = SDL_CreateRenderer(window, -1, flags);
 #if defined(__EMSCRIPTEN__)
-    if (gpuOnTheCpu && !driverNamed) {
+    // A browser without WebGL: SDL's own surface for the window would have its size in CSS
+    // pixels and fill only a corner of a dense phone's canvas, so software draws a canvas of
+    // ours (fitCanvas). WebGL on the CPU (SwiftShader) stays: there it costs the main thread
+    // less than our software frames at a phone's size, if it draws fewer of them.
+    if (!impl->renderer && !driverNamed) {
         impl->ownCanvas = true;
         impl->fitCanvas();
         return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
     }
 #endif
-    if (!gpuOnTheCpu || driverNamed) impl->renderer = SDL_CreateRenderer(window, -1, flags);
     // Without a GPU driver SDL's OpenGL renderer runs on Mesa's CPU rasteriser, which blends
     // every sprite of every frame afresh on several cores; our software path keeps the still
     // backdrop and draws only what moves. Its frames then go straight to the X server rather

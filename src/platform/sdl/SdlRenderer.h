@@ -21,11 +21,10 @@ public:
     // has the pixels of `format` (an SDL_PIXELFORMAT_*), the desktop screen's RGB888 when 0.
     static std::unique_ptr<SdlRenderer> createSoftware(const SpriteRegistry& sprites, std::filesystem::path assetDir,
                                                        int width, int height, uint32_t format = 0);
-    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer;
-    // software straight away when `gpuOnTheCpu` (the platform knows its GPU is emulated).
+    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer (in a
+    // browser, onto a canvas of our own).
     static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                        std::filesystem::path assetDir, bool vsync,
-                                                        bool gpuOnTheCpu = false);
+                                                        std::filesystem::path assetDir, bool vsync);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
