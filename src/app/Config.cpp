@@ -1,11 +1,12 @@
 #include "app/Config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "app/Files.h"
@@ -188,9 +189,25 @@ Config loadConfig(const std::filesystem::path& file) {
     return c;
 }
 
+namespace {
+// Whether `c` is in a bracket expression's characters: single ones and ranges such as a-z, a
+// '-' that ends it standing for itself.
+bool inClass(char c, std::string_view chars) {
+    for (size_t i = 0; i < chars.size();) {
+        if (i + 2 < chars.size() && chars[i + 1] == '-') {
+            if (c >= chars[i] && c <= chars[i + 2]) return true;
+            i += 3;
+        } else {
+            if (c == chars[i++]) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 bool isAppId(const std::string& id) {
-    static const std::regex rule(SKYPOP_APP_ID_RULE);
-    return std::regex_match(id, rule);
+    if (id.empty() || id.size() > 1 + size_t(SKYPOP_APP_ID_MORE) || !inClass(id[0], SKYPOP_APP_ID_FIRST)) return false;
+    return std::all_of(id.begin() + 1, id.end(), [](char c) { return inClass(c, SKYPOP_APP_ID_REST); });
 }
 
 nlohmann::ordered_json configJson(const Config& c) {
