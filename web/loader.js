@@ -46,6 +46,13 @@
     problem('This browser can\'t run Skypop: it has no WebAssembly. Try a newer browser.');
     return;
   }
+  // The program throws and catches with WebAssembly's own exceptions (Chrome 95, Firefox 100,
+  // Safari 15.2 and later): an older browser would only fail to compile it, and the player
+  // would be told to check the connection. This module holds one exception tag, nothing else.
+  if (!WebAssembly.validate(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 0x0d, 3, 1, 0, 0]))) {
+    problem('This browser is too old to run Skypop. Try a newer browser, or update this one.');
+    return;
+  }
 
   // Nothing of the page moves under a child's fingers: no scrolling, pinching, double-tap
   // zoom, pull-to-refresh or long-press menu. The game hears the touches all the same.

@@ -97,11 +97,18 @@ test('with storage refused the game plays on and says once that scores are not k
   await page.close();
 });
 
-test('without WebAssembly the page says so', async () => {
-  const page = await openPage(browser.context, service.origin, () => { delete window.WebAssembly; });
-  await page.waitForSelector('#problem:not([hidden])');
-  assert.match(await page.textContent('#problem'), /WebAssembly/);
-  await page.close();
+test('without WebAssembly, or with one too old for the program, the page says so', async () => {
+  const cases = [
+    { name: 'no WebAssembly', stub: () => { delete window.WebAssembly; }, says: /no WebAssembly/ },
+    // As a browser without WebAssembly's exceptions answers for a module that uses them.
+    { name: 'no exceptions', stub: () => { const validate = WebAssembly.validate; WebAssembly.validate = (b) => b.length !== 19 && validate(b); }, says: /too old/ },
+  ];
+  for (const c of cases) {
+    const page = await openPage(browser.context, service.origin, c.stub);
+    await page.waitForSelector('#problem:not([hidden])');
+    assert.match(await page.textContent('#problem'), c.says, c.name);
+    await page.close();
+  }
 });
 
 test('a tap path from the title to a popped balloon changes the score, and the best score survives a reload', async () => {
