@@ -14,6 +14,23 @@ void warn(const std::string& line) { std::fprintf(stderr, "skypop: %s\n", line.c
 
 namespace {
 
+bool fullyOpaque(SDL_Surface* s) {
+    if (s->format->Amask == 0) return true;
+    if (s->format->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return false;
+    const Uint32 mask = s->format->Amask;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & mask) != mask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
+
 // The alpha-first layout whose colour channels lie where they do in a screen of `format`, or
 // nothing when our own copies can't draw on it. The blend treats the three channels alike, so
 // the spans only need their pixels in the screen's own order.
@@ -42,6 +59,8 @@ SDL_Texture* Blitter::upload(SDL_Surface* s) {
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    // Software draws from spans, which skip blending opaque runs already.
+    if (!software_ && fullyOpaque(s)) opaque_.insert(t);
     return t;
 }
 
@@ -100,6 +119,7 @@ SDL_Surface* Blitter::pixelsOf(SDL_Texture* t) const {
 void Blitter::release(SDL_Texture* t) {
     flush();
     encoded_.erase(t);
+    opaque_.erase(t);
     SDL_DestroyTexture(t);
 }
 
@@ -132,6 +152,8 @@ void Blitter::copy(SDL_Texture* t, SDL_FRect dst, Color color, float angle, int 
     drawnOver(dst, angle);
     SDL_SetTextureColorMod(t, r, g, b);
     SDL_SetTextureAlphaMod(t, a);
+    if (!software_ && opaque_.count(t))
+        SDL_SetTextureBlendMode(t, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     // The plain copy is much cheaper in software (no rotated scratch image of the whole
     // sprite), and the full-screen veil is drawn every paused frame.
     if (plain) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/object/Math.h"
@@ -82,6 +83,10 @@ private:
     // the same but copies and blends a pixel at a time, a balloon at several times the cost
     // of copying its pixels.
     std::unordered_map<SDL_Texture*, AlphaSpans> encoded_;
+    // Textures with no pixel less than opaque, drawn at full strength without blending: a
+    // GPU in software (a browser without one) then writes the screen-filling sky instead of
+    // reading every pixel under it back to blend, which was a third of a phone's frame.
+    std::unordered_set<SDL_Texture*> opaque_;
     // Copies from spans, and the picture laid under them, wait for flush(). With a picture laid
     // under them it draws them a band of rows at a time: the whole screen is larger than the
     // cache, and a rim's pixels read back from the band just written cost a fraction of those

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -21,6 +22,25 @@ int rasterSide(float sourcePixels, float sourcePpu, float ppu, int limit) {
     // The small tolerance keeps 96.00001 from becoming 97 pixels.
     double side = std::ceil(double(sourcePixels) / double(sourcePpu) * double(ppu) - 1e-3);
     return int(std::clamp(side, 1.0, double(limit)));
+}
+
+// Each side of a picture is rounded up to a whole pixel and the art keeps its shape, so art
+// that fills its whole box (the sky) comes out with its last row or column only partly
+// covered. That rim is drawn over the last fraction of a pixel of the box, where the art is
+// solid: it is made as solid as the pixels beside it, and the picture, opaque throughout, is
+// then drawn without blending (Blitter::upload).
+void closeRoundingRim(SDL_Surface* s) {
+    const Uint32 a = s->format->Amask;
+    if (a == 0 || s->format->BytesPerPixel != 4 || s->w < 2 || s->h < 2 || SDL_LockSurface(s) != 0) return;
+    auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch); };
+    bool inside = true;
+    for (int y = 0; y < s->h - 1 && inside; ++y)
+        for (int x = 0; x < s->w - 1 && inside; ++x) inside = (row(y)[x] & a) == a;
+    if (inside) {
+        for (int y = 0; y < s->h - 1; ++y) row(y)[s->w - 1] = row(y)[s->w - 2];
+        std::memcpy(row(s->h - 1), row(s->h - 2), size_t(s->w) * 4);
+    }
+    SDL_UnlockSurface(s);
 }
 
 // A plain white shape for a sprite whose art is missing: the game stays playable, only plainer.
@@ -261,6 +281,7 @@ SpriteSlot* SpriteCache::sprite(Sprite s, float pixelsPerUnit) {
         SDL_RWops* rw = SDL_RWFromConstMem(slot.svg.data(), int(slot.svg.size()));
         surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
         if (rw) SDL_RWclose(rw);
+        if (surface) closeRoundingRim(surface);
         if (!surface) {
             if (!slot.warned)
                 warn("sprite '" + info.name + "': " + info.asset + " can't be drawn (" + IMG_GetError() +
@@ -302,6 +323,7 @@ void SpriteCache::warmUp(float pixelsPerUnit) {
             SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
             j.surface = rw ? IMG_LoadSizedSVG_RW(rw, j.w, j.h) : nullptr;
             if (rw) SDL_RWclose(rw);
+            if (j.surface) closeRoundingRim(j.surface);
         }
     };
     const unsigned threads = kOwnThreads ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;

@@ -329,6 +329,9 @@ protected:
         write("top_half.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
               R"(<rect x="0" y="0" width="10" height="5" fill="#ffffff"/></svg>)");
+        write("full.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="7" viewBox="0 0 10 7">)"
+              R"(<rect x="0" y="0" width="10" height="7" fill="#ffffff"/></svg>)");
         write("broken.svg", "this is not a picture");
         write("white.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#fff"/></svg>)");
@@ -437,6 +440,28 @@ TEST_F(SoftwareRendererOwnArt, ArtCappedPerDpIsRasterisedCoarserOnADenseScreenAn
     EXPECT_GE(between.size(), 3u);
     (void)a;
     (void)b;
+}
+
+// A picture's sides are rounded up to whole pixels and the art keeps its shape, so art that
+// fills its box leaves a last row or column part-covered: drawn so, its edge would show the
+// screen through it as a faint line. Art in the middle of the screen stays clear at its rims.
+TEST_F(SoftwareRendererOwnArt, ArtThatFillsItsBoxIsSolidToItsLastPixel) {
+    Sprite full = engine->sprites().add({"full", "full.svg", 10, 7, 9.4f});
+    Sprite left = engine->sprites().add({"left", "left_half.svg", 10, 10, 9.4f});
+    // 21.28 x 14.89 pixels: a picture of 22 x 15 whose art is 21.43 x 15.
+    spriteAt(full, {0, 0, 0});
+    spriteAt(left, {-3, 0, 0});
+    auto pic = draw();
+    ASSERT_TRUE(*pic);
+    int columns = 0;
+    for (int x = 80; x < 120; ++x) {
+        if (pic->at(x, 100) == kBackgroundRgb) continue;
+        ++columns;
+        EXPECT_EQ(pic->at(x, 100), (Rgb{255, 255, 255})) << "x " << x;
+    }
+    EXPECT_EQ(columns, 22);
+    // Art that leaves its box clear in places keeps its clear rim.
+    EXPECT_EQ(pic->at(50, 100), kBackgroundRgb);
 }
 
 TEST_F(SoftwareRendererOwnArt, MissingOrBrokenArtIsAPlainShapeNamedOnce) {
