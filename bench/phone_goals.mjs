@@ -120,9 +120,18 @@ async function watch(page, tapping = false) {
   const frames = await page.evaluate((t) => window.skypopProbe.frames.filter((f) => f[0] >= t), from);
   const times = frames.map((f) => f[1]).sort((a, b) => a - b);
   const busyShare = times.reduce((sum, t) => sum + t, 0) / 1000 / wall;
+  // Frames a second while the picture moves: the gaps between frames that both drew. A still
+  // moment (no balloon in the air) draws nothing, rightly, and says nothing of the pace.
+  let moving = 0, movingTime = 0;
+  for (let i = 1; i < frames.length; i++)
+    if (frames[i - 1][2] && frames[i][2]) {
+      moving++;
+      movingTime += (frames[i][0] - frames[i - 1][0]) / 1000;
+    }
   return {
     perSecond: frames.length / wall,
     drawnPerSecond: frames.filter((f) => f[2]).length / wall,
+    movingPerSecond: movingTime > 0 ? moving / movingTime : 0,
     p95: times.length ? times[Math.min(times.length - 1, Math.floor(0.95 * times.length))] : 0,
     busyShare,
     lines: page.lines.slice(lines),
@@ -164,8 +173,11 @@ async function measure(origin, device) {
     // Play at full speed: frames drawn a second and the pause button's layout lines.
     page = await open(b.context, url);
     await intoPlay(page);
+    // A device that can't draw every pixel at the display's pace draws fewer, once a second or
+    // two of play has shown it: the figure is the pace it then keeps.
+    await page.waitForTimeout(3000);
     const play = await watch(page, true);
-    out.playFps = play.drawnPerSecond;
+    out.playFps = play.movingPerSecond;
     out.mmPerSecond = play.lines.filter((l) => l.startsWith('MM:')).length / play.wall;
     await page.close();
 
@@ -212,7 +224,7 @@ async function measure(origin, device) {
 
 const figures = [
   ['"MM:" lines a second in play', 'mmPerSecond', 1, (v) => v === 0, '0 (once per button)'],
-  ['play frames drawn a second, CPU 1x', 'playFps', 1, (v) => v >= 57, '60'],
+  ['play frames a second while things move, CPU 1x', 'playFps', 1, (v) => v >= 57, '60'],
   ['frame callback p95 ms, play, CPU 4x', 'slowP95', 1, (v) => v <= 8, '<= 8'],
   ['title while its clouds drift: game\'s share of main thread %, CPU 4x', 'movingBusy', 1, () => true, '(shown)'],
   ['still title: game\'s share of main thread %, CPU 4x', 'stillBusy', 1, (v) => v <= 10, '<= 10'],

@@ -72,12 +72,13 @@ function(skypop_web_page target)
   set(site ${CMAKE_CURRENT_BINARY_DIR}/site)
   file(GLOB art CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME skypop RUNTIME_OUTPUT_DIRECTORY ${site}
-                        LINK_DEPENDS "${art};${SKYPOP_WEB_FONT_CUT}")
+                        LINK_DEPENDS "${art};${SKYPOP_WEB_FONT_CUT};${PROJECT_SOURCE_DIR}/src/platform/web/pixel_scale.js")
   add_dependencies(${target} skypop_web_font)
   target_link_options(${target} PRIVATE -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
       # SDL's audio resumes the browser's sound at the first tap with these; a file, since
       # their names begin with a $ that no generator passes through the shell intact.
       -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web_library_funcs.json
+      "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/pixel_scale.js"
       "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
       "SHELL:--preload-file ${SKYPOP_WEB_FONT_CUT}@/assets/fonts/DejaVuSans-Bold.ttf")
   # The rest of the site (cmake/WebSite.cmake), made again whenever the program or a page file

@@ -221,6 +221,47 @@ test('turned to landscape, every button stays on screen', async () => {
   await page.close();
 });
 
+// A phone whose GPU can't fill every pixel of its dense screen at the display's pace: here
+// every drawn frame costs a millisecond a hundred thousand pixels, so 26 ms at 2.625 pixels a
+// CSS pixel. The page draws at fewer, laid out and tapped as before.
+test('a GPU too slow for every pixel gets fewer, and the game plays on as before', async () => {
+  const phone = await launch({ width: 412, height: 915, ratio: 2.625 });
+  try {
+    const page = await openGame(phone.context, service.origin, () => {
+      const draw = WebGLRenderingContext.prototype.drawArrays, raf = window.requestAnimationFrame.bind(window);
+      let paid = false;
+      window.requestAnimationFrame = (call) => raf((t) => { paid = false; call(t); });
+      WebGLRenderingContext.prototype.drawArrays = function (...args) {
+        if (!paid) {
+          paid = true;
+          const until = performance.now() + (this.drawingBufferWidth * this.drawingBufferHeight) / 1e5;
+          while (performance.now() < until);
+        }
+        return draw.apply(this, args);
+      };
+    });
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    const width = () => page.evaluate(() => document.getElementById('canvas').width);
+    assert.equal(await width(), 1081);
+    await tap(page, 'StartButton');
+    await tap(page, 'EasyButton');
+    await tap(page, 'HTP');
+    await waitFor('fewer pixels', async () => (await width()) < 1081, 30000);
+    const w = await width();
+    assert.ok(w >= 412, `${w} pixels across`);
+    assert.ok(lines.some((l) => /^Skypop: drawing at \d\.\d\d pixels per dp/.test(l)), lines.join('\n'));
+    // Laid out for the new screen: the buttons are as big to a finger, and a tap lands.
+    for (const [bw, bh] of await hitSizes(page, 'PauseButton')) assert.ok(bw >= 47.9 && bh >= 47.9, `${bw}x${bh}`);
+    await waitFor('playing', async () => (await state(page)).gameState === 'Playing');
+    await tap(page, 'PauseButton');
+    await waitFor('paused', async () => (await state(page)).gameState === 'Paused');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await phone.close();
+  }
+});
+
 // A finger is 48 CSS pixels (the page's CSS pixel is the dp) on a sharp phone held either way,
 // and on a tablet's shape held either way: every button of the title, the levels and the game.
 test('every button is a fingertip on a phone and a tablet, held either way', async () => {

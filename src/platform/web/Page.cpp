@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/render/FramePacing.h"
+
 namespace sky::page {
 
 namespace {
@@ -238,19 +240,37 @@ EM_JS(void, problemOnPage, (const char* text), {
     if (Module['skypopProblem']) Module['skypopProblem'](UTF8ToString(text));
 });
 
+// The canvas's pixels per CSS pixel are the device's times Module.skypopPixelScale, which SDL
+// reads (pixel_scale.js, beside this file) whenever the page's size changes; a made-up resize has it size the
+// canvas again, and the game lays out and rasterises its art for the new screen. Never below
+// one pixel per CSS pixel, where a desktop browser draws.
+EM_JS(void, lowerPixelScale, (double factor), {
+    var device = window.devicePixelRatio || 1;
+    var was = Module['skypopPixelScale'] || 1;
+    var scale = Math.max(1 / device, was * factor);
+    if (scale >= was) return;
+    Module['skypopPixelScale'] = scale;
+    console.log('Skypop: drawing at ' + (device * scale).toFixed(2) + ' pixels per dp to keep up with the display');
+    window.dispatchEvent(new Event('resize'));
+});
+
 bool handedOver = false;
+FramePacing pacing;
+bool drewBefore = false;
 
 void frame() {
     if (handedOver) return emscripten_cancel_main_loop();
     const double now = emscripten_get_now();
     const double interval = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
+    if (const float f = pacing.frame(interval, drewBefore); f < 1) lowerPixelScale(f);
     if (!frameCall(interval)) {
         resting = false;  // nothing left to wake
         emscripten_cancel_main_loop();
         return;
     }
-    if (drewCall()) {
+    drewBefore = drewCall();
+    if (drewBefore) {
         wake();
     } else if (!resting && ++stillFrames >= kStillFramesBeforeRest) {
         resting = true;

@@ -43,7 +43,9 @@ private:
 // one, until it returns false. Returns at once: the browser owns the loop. After a second of
 // frames in which `drew` said nothing was drawn, the page rests: it asks for a frame ten times
 // a second, so timers and downloads go on, until a frame draws again or a touch, a key, a turn
-// of the phone or a change of the page's visibility wakes it at once.
+// of the phone or a change of the page's visibility wakes it at once. While the frames that
+// draw come later than the display's pace (FramePacing), the canvas is given fewer pixels per
+// CSS pixel, down to one, and the game sees a new screen.
 void runFrames(std::function<bool(double interval)> frame, std::function<bool()> drew);
 
 // `hidden` when the page is hidden (another tab, the phone locked: a phone may end such a tab
