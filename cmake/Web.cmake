@@ -59,12 +59,16 @@ find_file(SKYPOP_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/de
 # fifth of that. Our own texts are ASCII and the ellipsis; app names from a catalogue may be in
 # any language written in Latin (Vietnamese included), Greek or Cyrillic letters, with their
 # accents and the usual punctuation. A character outside these is left out of the drawing, as
-# one the whole font lacks (CJK, emoji) is already.
+# one the whole font lacks (CJK, emoji) is already. Its hinting goes too, and the tables of
+# shaping (GPOS, GSUB, GDEF) that only HarfBuzz reads, which the browser's SDL_ttf is built
+# without: the font is then 43 KB on the wire, not 66 KB. The browser draws its letters
+# unhinted, as a phone's own text is; at the game's sizes the difference is a shade at an edge.
 find_program(SKYPOP_PYFTSUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(SKYPOP_WEB_FONT_CHARACTERS "U+0020-007E,U+00A0-024F,U+0300-036F,U+0370-03FF,U+0400-04FF,U+1E00-1EFF,U+2000-206F,U+20AC,U+2122")
 set(SKYPOP_WEB_FONT_CUT ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf)
 add_custom_command(OUTPUT ${SKYPOP_WEB_FONT_CUT}
-    COMMAND ${SKYPOP_PYFTSUBSET} ${SKYPOP_WEB_FONT} --unicodes=${SKYPOP_WEB_FONT_CHARACTERS} --drop-tables+=FFTM
+    COMMAND ${SKYPOP_PYFTSUBSET} ${SKYPOP_WEB_FONT} --unicodes=${SKYPOP_WEB_FONT_CHARACTERS}
+            --drop-tables+=FFTM,GPOS,GSUB,GDEF --no-hinting
             --output-file=${SKYPOP_WEB_FONT_CUT}
     DEPENDS ${SKYPOP_WEB_FONT} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
 add_custom_target(skypop_web_font DEPENDS ${SKYPOP_WEB_FONT_CUT})

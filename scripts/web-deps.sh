@@ -152,8 +152,8 @@ src() { find "$S" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
 # their test programs under Node, whose built-in fetch would shadow emscripten's file loading.
 export NODE_PATH=/usr/share/nodejs
 export NODE_OPTIONS=--no-experimental-fetch
-# The C libraries are built for size (-Oz), as the game is: a phone downloads all of them before
-# the first frame.
+# The C libraries are built for size (-Oz): a phone downloads all of them before the first
+# frame. SDL_image alone is built for speed (below).
 cflags="-Oz -DNDEBUG"
 cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$cflags" -DBUILD_SHARED_LIBS=OFF
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch"
@@ -204,9 +204,11 @@ sdl2() {
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DISKAUDIO=OFF \
     "-DCMAKE_C_FLAGS_RELEASE=$cflags -DSDL_HAVE_YUV=0"
 }
+# Built for speed: its SVG rasteriser draws the first screen's art while the player waits.
 image() {
   step image "$(src 'libsdl2-image-*')" "-DSDL2_DIR=$P/lib/cmake/SDL2" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
-    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON \
+    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 }
 # The game's sounds and music are WAV that it synthesises itself: no other decoder.
 mixer() {
@@ -214,10 +216,10 @@ mixer() {
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS= -DSDL2MIXER_WAVE=ON
 }
-# FreeType for the one TrueType font the game draws with: its TrueType driver with the font's own
-# hinting (SDL_ttf's normal hinting never calls on the auto-hinter for a hinted font),
-# the SFNT tables and the anti-aliased renderer, and none of the other font formats, compressed
-# fonts, variable fonts, colour or SVG glyphs.
+# FreeType for the one TrueType font the game draws with, cut without its hinting (cmake/Web.cmake):
+# its TrueType driver without the hinting interpreter, the SFNT tables and the anti-aliased
+# renderer, and none of the other font formats, embedded bitmaps, compressed fonts, variable
+# fonts, colour or SVG glyphs.
 freetype() {
   local dir; dir=$(src 'freetype-*')
   cat >"$dir/include/freetype/config/ftmodule.h" <<'EOF2'
@@ -225,7 +227,7 @@ FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF2
-  sed -i -E 's@^#define (FT_CONFIG_OPTION_USE_ZLIB|FT_CONFIG_OPTION_USE_LZW|FT_CONFIG_OPTION_POSTSCRIPT_NAMES|FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|FT_CONFIG_OPTION_MAC_FONTS|FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK|FT_CONFIG_OPTION_INCREMENTAL|FT_CONFIG_OPTION_SVG|TT_CONFIG_OPTION_COLOR_LAYERS|TT_CONFIG_OPTION_POSTSCRIPT_NAMES|TT_CONFIG_OPTION_GX_VAR_SUPPORT|TT_CONFIG_OPTION_BDF)$@/* & */@' \
+  sed -i -E 's@^#define (FT_CONFIG_OPTION_USE_ZLIB|FT_CONFIG_OPTION_USE_LZW|FT_CONFIG_OPTION_POSTSCRIPT_NAMES|FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|FT_CONFIG_OPTION_MAC_FONTS|FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK|FT_CONFIG_OPTION_INCREMENTAL|FT_CONFIG_OPTION_SVG|TT_CONFIG_OPTION_COLOR_LAYERS|TT_CONFIG_OPTION_POSTSCRIPT_NAMES|TT_CONFIG_OPTION_GX_VAR_SUPPORT|TT_CONFIG_OPTION_BDF|TT_CONFIG_OPTION_BYTECODE_INTERPRETER|TT_CONFIG_OPTION_EMBEDDED_BITMAPS)$@/* & */@' \
     "$dir/include/freetype/config/ftoption.h"
   step freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
