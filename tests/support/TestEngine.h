@@ -81,10 +81,13 @@ protected:
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) engine->frame(dt);
     }
-    // Runs frames until game time has advanced by `seconds` (at the current time scale).
+    // Runs frames until game time has advanced by `seconds` (at the current time scale). A clock
+    // that stands still (a game paused, an ad over it) is run ten times that many frames' worth
+    // of real time, then given up on: a million frames of it made a test of a minute.
     void runFor(double seconds, double dt = 1.0 / 60) {
-        double until = engine->clock().time + seconds - 1e-9;
-        for (int guard = 0; engine->clock().time < until && guard < 1000000; ++guard) engine->frame(dt);
+        const double until = engine->clock().time + seconds - 1e-9;
+        const double most = 10 * seconds / dt + 10;
+        for (int n = 0; engine->clock().time < until && n < most; ++n) engine->frame(dt);
     }
     // Press and release at a world point, one frame each.
     void tapWorld(Vec3 w);
