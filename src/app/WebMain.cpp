@@ -129,6 +129,7 @@ void start(const Options& options, std::shared_ptr<page::PersistentFolder> folde
     WindowOptions window;
     window.width = options.width;
     window.height = options.height;
+    window.showPixels = page::showPixels;
     window.noDisplayMessage = [](const std::string& reason) {
         page::showProblem("This browser can't show the game (" + reason + ").");
     };

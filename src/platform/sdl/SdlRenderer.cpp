@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__EMSCRIPTEN__)
-#include "platform/web/Page.h"
-#endif
-
 #include "platform/sdl/Backdrop.h"
 #include "platform/sdl/Blitter.h"
 #include "platform/sdl/FrameReplay.h"
@@ -66,8 +62,8 @@ struct SdlRenderer::Impl {
     // A browser's window drawn in software: SDL's own surface for it has the window's size in
     // CSS pixels, a third of a phone's pixels each way, and lands in the corner of the canvas.
     // Our canvas in memory has the canvas's pixels instead (see canvasSize()), red first as the
-    // page takes them, and only what changed goes onto the page.
-    bool ownCanvas = false;
+    // page takes them, and only what changed goes onto the page, through showPixels.
+    ShowPixels showPixels;
     std::vector<PixelRect> changed;
 
     Impl(const SpriteRegistry& s, fs::path dir) : registry(s), assetDir(std::move(dir)) {}
@@ -135,7 +131,6 @@ struct SdlRenderer::Impl {
     }
 
     void show() {
-#if defined(__EMSCRIPTEN__)
         changed.clear();
         const bool some = blitter->changedThisFrame(changed);
         const int pitch = target->pitch / 4;
@@ -147,9 +142,8 @@ struct SdlRenderer::Impl {
         };
         if (some) std::for_each(changed.begin(), changed.end(), opaque);
         else opaque({0, 0, target->w, target->h});
-        page::showPixels(target->pixels, target->w, target->h, reinterpret_cast<const int*>(changed.data()),
-                         some ? int(changed.size()) : -1);
-#endif
+        showPixels(target->pixels, target->w, target->h, reinterpret_cast<const int*>(changed.data()),
+                   some ? int(changed.size()) : -1);
     }
 
     void dropTextures() {
@@ -232,23 +226,21 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(const SpriteRegistry& s
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                          fs::path assetDir, bool vsync) {
+                                                          fs::path assetDir, bool vsync, ShowPixels showPixels) {
     auto impl = std::make_unique<Impl>(sprites, std::move(assetDir));
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u);
     const bool driverNamed = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     impl->window = window;
     impl->renderer = SDL_CreateRenderer(window, -1, flags);
-#if defined(__EMSCRIPTEN__)
     // A browser without WebGL: SDL's own surface for the window would have its size in CSS
     // pixels and fill only a corner of a dense phone's canvas, so software draws a canvas of
     // ours (fitCanvas). WebGL on the CPU (SwiftShader) stays: there it costs the main thread
     // less than our software frames at a phone's size, if it draws fewer of them.
-    if (!impl->renderer && !driverNamed) {
-        impl->ownCanvas = true;
+    if (!impl->renderer && !driverNamed && showPixels) {
+        impl->showPixels = std::move(showPixels);
         impl->fitCanvas();
         return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
     }
-#endif
     // Without a GPU driver SDL's OpenGL renderer runs on Mesa's CPU rasteriser, which blends
     // every sprite of every frame afresh on several cores; our software path keeps the still
     // backdrop and draws only what moves. Its frames then go straight to the X server rather
@@ -273,7 +265,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, co
 
 void SdlRenderer::beginFrame(Color clear, float pixelsPerUnit) {
     // Sprites notice the new size when they are drawn, so only the ones in use are remade.
-    if (impl_->ownCanvas) impl_->fitCanvas();
+    if (impl_->showPixels) impl_->fitCanvas();
     impl_->pixelsPerUnit = pixelsPerUnit;
     impl_->sprites->dropReleasedBitmaps();
     if (impl_->backdrop) impl_->backdrop->beginFrame(clear, pixelsPerUnit);
@@ -297,14 +289,14 @@ void SdlRenderer::endFrame() {
     if (impl_->backdrop) impl_->backdrop->startDrawing();
     impl_->blitter->flush();
     SDL_RenderPresent(impl_->renderer);
-    if (impl_->ownCanvas) impl_->show();
+    if (impl_->showPixels) impl_->show();
     if (impl_->backdrop) impl_->backdrop->endFrame();
     if (impl_->recording) impl_->replay.endFrame();
 }
 
 ScreenSize SdlRenderer::drawableSize() const {
     int w = 0, h = 0;
-    if (impl_->ownCanvas) return impl_->canvasSize();  // ours follows before the next frame
+    if (impl_->showPixels) return impl_->canvasSize();  // ours follows before the next frame
     SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
     return {w, h};
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/render/Canvas.h"
+#include "platform/window/Window.h"
 
 struct SDL_Window;
 
@@ -21,10 +22,12 @@ public:
     // has the pixels of `format` (an SDL_PIXELFORMAT_*), the desktop screen's RGB888 when 0.
     static std::unique_ptr<SdlRenderer> createSoftware(const SpriteRegistry& sprites, std::filesystem::path assetDir,
                                                        int width, int height, uint32_t format = 0);
-    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer (in a
-    // browser, onto a canvas of our own).
+    // Accelerated (synchronised to the display when `vsync`), else SDL's software renderer, or,
+    // given `showPixels` (WindowOptions), our software frames on a canvas of our own, shown
+    // through it.
     static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, const SpriteRegistry& sprites,
-                                                        std::filesystem::path assetDir, bool vsync);
+                                                        std::filesystem::path assetDir, bool vsync,
+                                                        ShowPixels showPixels = {});
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;

@@ -158,7 +158,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_SetWindowMinimumSize(w->window_, 160, 160);
     setIcon(w->window_);
 
-    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true);
+    w->renderer_ = SdlRenderer::createForWindow(w->window_, engine.sprites(), assetFolder(), true, options.showPixels);
     engine.setRenderer(w->renderer_.get());
     w->setScreen();
     // Everything rasterised before the first frame, so the first balloons don't stutter, where

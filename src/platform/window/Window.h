@@ -12,6 +12,11 @@ namespace sky {
 // runWindow's status when there is no display to open a window on.
 inline constexpr int kNoDisplay = 3;
 
+// Frames drawn in software onto a screen of the program's own, put where they are seen: `rgba`
+// red-first pixels, `width` x `height`, opaque, and `count` rectangles (x, y, width, height) in
+// `rects` that changed, all of it when `count` is negative.
+using ShowPixels = std::function<void(const void* rgba, int width, int height, const int* rects, int count)>;
+
 struct WindowOptions {
     int width = 540, height = 960;
     bool fullscreen = false;
@@ -30,6 +35,10 @@ struct WindowOptions {
     // The window's class (X11) or app id (Wayland): the desktop file's name, so a desktop
     // ties the window to its launcher and icon.
     std::string appId = "org.skypop.Skypop";
+    // Where frames drawn in software go when the window has no accelerated renderer and SDL's
+    // own surface can't stand for its screen (a browser without WebGL: the page's canvas).
+    // Unset, such a window draws through SDL's software renderer.
+    ShowPixels showPixels = {};
 };
 
 // The pixels per device-independent pixel of a display of `dpi` dots per inch: 1 at the
