@@ -323,7 +323,6 @@ void SpriteCache::warmUp(float pixelsPerUnit) {
             SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
             j.surface = rw ? IMG_LoadSizedSVG_RW(rw, j.w, j.h) : nullptr;
             if (rw) SDL_RWclose(rw);
-            if (j.surface) closeRoundingRim(j.surface);
         }
     };
     const unsigned threads = kOwnThreads ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
@@ -333,6 +332,9 @@ void SpriteCache::warmUp(float pixelsPerUnit) {
     for (auto& t : pool) t.join();
     for (Job& j : jobs) {
         if (!j.surface) continue;  // left to sprite(), which warns and draws a plain shape
+        // Here, not on the workers: a surface's pixel format is one SDL shares between threads
+        // under a lock of its own, which the thread checker can't see.
+        closeRoundingRim(j.surface);
         setPixels(slots_[j.id - 1], j.surface, j.w, j.h);
     }
     for (uint32_t id = 1; id <= sprites_.size(); ++id) sprite(Sprite{id}, pixelsPerUnit);
