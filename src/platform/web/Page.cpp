@@ -241,9 +241,9 @@ EM_JS(void, problemOnPage, (const char* text), {
 });
 
 // The canvas's pixels per CSS pixel are the device's times Module.skypopPixelScale, which SDL
-// reads (pixel_scale.js, beside this file) whenever the page's size changes; a made-up resize has it size the
-// canvas again, and the game lays out and rasterises its art for the new screen. Never below
-// one pixel per CSS pixel, where a desktop browser draws.
+// reads (pixel_scale.js, beside this file) whenever the page's size changes; a made-up resize
+// has it size the canvas again, and the game lays out and rasterises its art for the new
+// screen. Never below one pixel per CSS pixel, where a desktop browser draws.
 EM_JS(void, lowerPixelScale, (double factor), {
     var device = window.devicePixelRatio || 1;
     var was = Module['skypopPixelScale'] || 1;
