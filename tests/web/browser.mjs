@@ -36,9 +36,14 @@ export async function startService(site) {
   };
 }
 
+// The screen a test gets unless it asks for one: SKYPOP_VIEWPORT=WxH@RATIO runs the suite on
+// another (412x915@2.625, a dense phone; 915x412@2.625, the same held sideways).
+const [defaultWidth, defaultHeight, defaultRatio] =
+  (process.env.SKYPOP_VIEWPORT || '540x960@1').split(/[x@]/).map(Number);
+
 // A browser on a profile of its own, removed with it, with a phone's touch screen of that size
 // and pixel ratio.
-export async function launch({ width = 540, height = 960, ratio = 1 } = {}) {
+export async function launch({ width = defaultWidth, height = defaultHeight, ratio = defaultRatio } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'skypop-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
